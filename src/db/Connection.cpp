@@ -8,6 +8,8 @@
 #include <mysql.h>
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +17,10 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +62,9 @@ struct ConnectionEntry {
     // A round trip on this connection is under way (its work may be running
     // on another thread): nothing else may use the connection meanwhile.
     bool busy = false;
+    // That round trip's control, kept up to date when the work reopens the
+    // connection.
+    std::shared_ptr<RoundTripControl> control;
     // Rows of the result being read, for the waiter to show.
     std::shared_ptr<std::atomic<std::uint64_t>> rowsReceived =
         std::make_shared<std::atomic<std::uint64_t>>(0);
@@ -93,10 +101,9 @@ struct CloseAllAtExit {
 unsigned g_connectTimeout = 20;
 Text g_connectError;
 
-bool runInline(const WaitInfo &, const std::function<void()> &work)
+void runInline(const WaitInfo &, const std::function<void()> &work)
 {
     work();
-    return true;
 }
 
 RoundTripWaiter g_waiter = runInline;
@@ -128,10 +135,49 @@ const char *orNull(const Text &text)
     return text.empty() ? nullptr : text.c_str();
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Waits until the socket is ready for what a non-blocking call of the
+// client library asked for. Returns the events for its _cont call; -1 when
+// `control` was cancelled, -2 when `deadline` passed.
+int awaitServer(MYSQL *mysql, int status, const RoundTripControl &control, Clock::time_point deadline)
+{
+    pollfd fds[2] = {};
+    fds[0].fd = int(mysql_get_socket(mysql));
+    fds[0].events = short(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
+                          ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
+    fds[1].fd = control.cancelFd();
+    fds[1].events = POLLIN;
+    for (;;) {
+        if (control.cancelled()) return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return -2;
+        long long wait = left;
+        if (status & MYSQL_WAIT_TIMEOUT) wait = std::min<long long>(wait, mysql_get_timeout_value_ms(mysql));
+        const int n = ::poll(fds, 2, int(wait));
+        if (n < 0 && errno == EINTR) continue;
+        if (control.cancelled()) return -1;
+        if (n == 0) {
+            if (status & MYSQL_WAIT_TIMEOUT) return MYSQL_WAIT_TIMEOUT;
+            continue;
+        }
+        const short got = fds[0].revents;
+        int ready = 0;
+        if (got & POLLIN) ready |= MYSQL_WAIT_READ;
+        if (got & POLLOUT) ready |= MYSQL_WAIT_WRITE;
+        if (got & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+        // An error on the socket: let the library find it out.
+        if (got & (POLLERR | POLLHUP | POLLNVAL)) ready |= status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+        if (ready) return ready;
+    }
+}
+
 // A new connection object set to GBK, with no automatic reconnect of the
-// library's own (it would reopen without restoring anything).
+// library's own (it would reopen without restoring anything). The attempt
+// waits for the server in poll(), so `control` can give it up at any moment;
+// it gives up by itself after `timeout` seconds.
 MYSQL *openMysql(const Text &server, const Text &user, const Text &password, unsigned timeout,
-                 Text *error = nullptr)
+                 const RoundTripControl &control, Text *error = nullptr)
 {
     MYSQL *mysql = mysql_init(nullptr);
     if (!mysql) {
@@ -142,7 +188,24 @@ MYSQL *openMysql(const Text &server, const Text &user, const Text &password, uns
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "gbk");
-    if (!mysql_real_connect(mysql, orNull(server), orNull(user), orNull(password), nullptr, 0, nullptr, 0)) {
+    // The blocking calls that follow on the connection switch it back.
+    mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
+    MYSQL *connected = nullptr;
+    int status = mysql_real_connect_start(&connected, mysql, orNull(server), orNull(user), orNull(password),
+                                          nullptr, 0, nullptr, 0);
+    while (status) {
+        const int ready = awaitServer(mysql, status, control, deadline);
+        if (ready < 0) {
+            if (error) *error = ready == -1 ? "连接已取消"_gbk : "连接服务器超时"_gbk;
+            // Nothing more is said to a server that is given up on.
+            mariadb_cancel(mysql);
+            mysql_close(mysql);
+            return nullptr;
+        }
+        status = mysql_real_connect_cont(&connected, mysql, ready);
+    }
+    if (!connected) {
         if (error) *error = mysql_error(mysql);
         mysql_close(mysql);
         return nullptr;
@@ -288,8 +351,11 @@ bool reopen(ConnectionEntry &entry)
             database = current;
     }
 
-    MYSQL *fresh = openMysql(entry.server, entry.user, entry.password, g_connectTimeout);
+    MYSQL *fresh = openMysql(entry.server, entry.user, entry.password, g_connectTimeout, *entry.control);
     if (!fresh) return false;
+    // A cancel from here on aims at the fresh session, before the old one
+    // is closed.
+    entry.control->follow(int(mysql_get_socket(fresh)), mysql_thread_id(fresh));
     entry.tracking = requestTracking(fresh);
     mysql_real_query(fresh, kSetNamesGbk.data(), kSetNamesGbk.size());
     entry.schema.clear();
@@ -310,6 +376,10 @@ bool sessionWouldDiffer(const ConnectionEntry &entry)
            (entry.mysql->server_status & (SERVER_STATUS_IN_TRANS | SERVER_STATUS_IN_TRANS_READONLY)) != 0;
 }
 
+// What the server says of a statement ended by "kill query"; a statement
+// that 取消 stopped before it was sent reads the same.
+constexpr const char *kInterrupted = "Query execution was interrupted";
+
 // Runs `send` once more on a reopened connection when the first try found
 // the server gone, unless the reopened session would differ from the lost
 // one: then the connection is reopened for what comes next and this
@@ -321,7 +391,16 @@ template <typename Send> bool sendWithReopen(ConnectionEntry &entry, Send send)
     const bool differs = sessionWouldDiffer(entry);
     if (send(entry.mysql)) return true;
     if (mysql_errno(entry.mysql) != CR_SERVER_GONE_ERROR) return false;
-    if (!reopen(entry)) return false;
+    if (!reopen(entry)) {
+        if (entry.control->cancelled()) entry.ownError = kInterrupted;
+        return false;
+    }
+    if (entry.control->cancelled()) {
+        // 取消 came while the connection was reopened: the statement is not
+        // sent to the fresh session.
+        entry.ownError = kInterrupted;
+        return false;
+    }
     if (differs) {
         entry.ownError = "与服务器的连接断开后已重连，本语句未执行；未提交的事务和会话设置已丢失"_gbk;
         return false;
@@ -476,24 +555,17 @@ bool roundTrip(ConnectionEntry &entry, const std::function<void()> &work)
     info.server = entry.server;
     info.user = entry.user;
     info.password = entry.password;
-    info.threadId = mysql_thread_id(entry.mysql);
-    info.socket = int(mysql_get_socket(entry.mysql));
+    info.control = std::make_shared<RoundTripControl>();
+    info.control->follow(int(mysql_get_socket(entry.mysql)), mysql_thread_id(entry.mysql));
     entry.rowsReceived->store(0, std::memory_order_relaxed);
     info.rowsReceived = entry.rowsReceived;
+    entry.control = info.control;
     entry.busy = true;
     g_waiter(info, work);
     entry.busy = false;
+    entry.control.reset();
     return true;
 }
-
-// What a connect attempt leaves for whoever still waits for it.
-struct ConnectAttempt {
-    std::mutex mutex;
-    bool abandoned = false;
-    MYSQL *mysql = nullptr;
-    bool tracking = false;
-    Text error;
-};
 
 } // namespace
 
@@ -502,20 +574,45 @@ void setRoundTripWaiter(RoundTripWaiter waiter)
     g_waiter = waiter ? waiter : runInline;
 }
 
-bool cancelStatement(const WaitInfo &info)
+RoundTripControl::RoundTripControl() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+RoundTripControl::~RoundTripControl()
 {
-    if (info.connecting || info.threadId == 0) return false;
-    MYSQL *mysql = openMysql(info.server, info.user, info.password, 5);
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void RoundTripControl::cancel()
+{
+    if (m_cancelled.exchange(true) || m_fd < 0) return;
+    // The flag alone still stops whatever starts next.
+    const std::uint64_t one = 1;
+    const ssize_t written = ::write(m_fd, &one, sizeof one);
+    (void)written;
+}
+
+void RoundTripControl::follow(int socket, unsigned long threadId)
+{
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    m_socket = socket;
+    m_threadId.store(threadId);
+}
+
+void RoundTripControl::breakConnection()
+{
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
+}
+
+bool cancelStatement(const WaitInfo &info, const RoundTripControl &stop)
+{
+    if (info.connecting || !info.control || info.control->threadId() == 0) return false;
+    MYSQL *mysql = openMysql(info.server, info.user, info.password, 5, stop);
     if (!mysql) return false;
-    const std::string kill = "kill query " + std::to_string(info.threadId);
+    // Read only now: the work may have reopened its connection meanwhile.
+    const std::string kill = "kill query " + std::to_string(info.control->threadId());
     const bool ok = mysql_real_query(mysql, kill.data(), kill.size()) == 0;
     mysql_close(mysql);
     return ok;
-}
-
-void breakConnection(const WaitInfo &info)
-{
-    if (info.socket >= 0) ::shutdown(info.socket, SHUT_RDWR);
 }
 
 Text lastConnectError()
@@ -541,43 +638,23 @@ int connect(const Text &server, const Text &user, const Text &password)
     info.server = server;
     info.user = user;
     info.password = password;
-    // The attempt owns copies of everything it reads: a waiter may stop
-    // waiting for it and let it finish on its own.
-    auto attempt = std::make_shared<ConnectAttempt>();
-    const unsigned timeout = g_connectTimeout;
-    const bool waited = g_waiter(info, [attempt, server, user, password, timeout] {
-        Text error;
-        MYSQL *mysql = openMysql(server, user, password, timeout, &error);
-        const bool tracking = mysql && requestTracking(mysql);
-        std::lock_guard<std::mutex> lock(attempt->mutex);
-        if (attempt->abandoned) {
-            if (mysql) mysql_close(mysql);
-            return;
-        }
-        attempt->mysql = mysql;
-        attempt->tracking = tracking;
-        attempt->error = error;
-    });
+    info.control = std::make_shared<RoundTripControl>();
     MYSQL *mysql = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(attempt->mutex);
-        attempt->abandoned = !waited;
-        if (waited) {
-            mysql = attempt->mysql;
-            g_connectError = attempt->error;
-        } else {
-            g_connectError = "连接已取消"_gbk;
-        }
-    }
+    bool tracking = false;
+    Text error;
+    g_waiter(info, [&] {
+        mysql = openMysql(server, user, password, g_connectTimeout, *info.control, &error);
+        tracking = mysql && requestTracking(mysql);
+    });
+    g_connectError = error;
     if (!mysql) return 0;
-    g_connectError.clear();
     const int handle = newHandle();
     ConnectionEntry entry;
     entry.mysql = mysql;
     entry.server = server;
     entry.user = user;
     entry.password = password;
-    entry.tracking = attempt->tracking;
+    entry.tracking = tracking;
     entry.schemaKnown = entry.tracking;
     g_connections.emplace(handle, std::move(entry));
     return handle;
@@ -762,18 +839,15 @@ bool fetchOn(ConnectionEntry *entry, ResultTable &table)
         // A transfer broken off midway ends the loop like the last row does.
         ok = mysql_errno(mysql) == 0;
     } catch (const std::bad_alloc &) {
-        // Drop what was taken; freeing the result reads the rest off the
-        // connection, so it stays usable.
-        table.clear();
+        // Freeing the result reads the rest off the connection, so it stays
+        // usable; what was taken is dropped once the round trip is over
+        // (the table may be shown meanwhile).
         entry->fetchOutOfMemory = true;
         entry->ownError = "Out of memory: the result is too large to hold";
         ok = false;
     }
     mysql_free_result(result);
-    if (ok)
-        dropFurtherResults(mysql);
-    else
-        table.setColumnCount(0);
+    if (ok) dropFurtherResults(mysql);
     return ok;
 }
 
@@ -800,6 +874,7 @@ bool fetchResultTable(int connection, ResultTable &table)
     if (!entry || entry->busy) return false;
     bool ok = false;
     roundTrip(*entry, [&] { ok = fetchOn(entry, table); });
+    if (!ok) table.setColumnCount(0);
     return ok;
 }
 

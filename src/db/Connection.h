@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace morvane {
 
@@ -19,13 +20,47 @@ class ResultTable;
 void setConnectTimeout(unsigned seconds);
 unsigned connectTimeout();
 
+// What a waiter needs to stop a round trip while its work runs elsewhere.
+// The work keeps it up to date: a connection reopened in the middle of a
+// round trip is the one a cancel then aims at.
+class RoundTripControl {
+public:
+    RoundTripControl();
+    ~RoundTripControl();
+    RoundTripControl(const RoundTripControl &) = delete;
+    RoundTripControl &operator=(const RoundTripControl &) = delete;
+
+    // From now on no statement and no connect attempt of this round trip
+    // starts, and a connect attempt under way is given up at once. Safe
+    // from any thread.
+    void cancel();
+    bool cancelled() const { return m_cancelled.load(); }
+    // Becomes readable once cancel() was called (for poll()).
+    int cancelFd() const { return m_fd; }
+
+    // The server's id of the connection the work uses; 0 while connecting.
+    unsigned long threadId() const { return m_threadId.load(); }
+    // Called by the work when it uses another connection.
+    void follow(int socket, unsigned long threadId);
+    // Shuts the connection's socket, so the statement on it fails at once
+    // as a lost connection (the next one reopens it). Safe from any thread.
+    void breakConnection();
+
+private:
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<unsigned long> m_threadId{0};
+    std::mutex m_socketMutex; // a socket is never shut after it was closed
+    int m_socket = -1;
+    int m_fd = -1;
+};
+
 // Every call below that waits on the server hands its blocking part to the
 // round-trip waiter as `work`. The default runs it at once; a program with a
 // window installs one that runs it on another thread and keeps the window
 // alive meanwhile. Either way the call returns only after `work` ran, so
 // callers see their results as before.
 struct WaitInfo {
-    // Connecting (threadId 0) or a statement on an open connection.
+    // Connecting, or a statement on an open connection.
     bool connecting = false;
     // What runs: the statement as sent, or the server connected to.
     Text what;
@@ -33,26 +68,17 @@ struct WaitInfo {
     Text server;
     Text user;
     Text password;
-    // The server's id of the connection the statement runs on.
-    unsigned long threadId = 0;
-    // The connection's socket, to break off a statement a server no longer
-    // answers.
-    int socket = -1;
+    // Where the work stands, to stop it.
+    std::shared_ptr<RoundTripControl> control;
     // Rows received so far while a result is read (updated as they come).
     std::shared_ptr<const std::atomic<std::uint64_t>> rowsReceived;
 };
-// Returns false only when it gave up waiting on a connect attempt (work then
-// still runs to its end elsewhere and must not be waited for).
-using RoundTripWaiter = bool (*)(const WaitInfo &info, const std::function<void()> &work);
+using RoundTripWaiter = void (*)(const WaitInfo &info, const std::function<void()> &work);
 void setRoundTripWaiter(RoundTripWaiter waiter);
 // Asks the server, over a connection of its own with the same login, to end
-// the statement described by `info`; blocks while it does. Safe from any
-// thread.
-bool cancelStatement(const WaitInfo &info);
-// Breaks the connection of `info` off under a statement whose server no
-// longer answers: the statement fails at once as a lost connection, and the
-// next one reopens the connection. Safe from any thread.
-void breakConnection(const WaitInfo &info);
+// the statement that runs for `info`; blocks while it does, unless `stop` is
+// cancelled meanwhile. Safe from any thread.
+bool cancelStatement(const WaitInfo &info, const RoundTripControl &stop);
 // Why the last connect returned 0.
 Text lastConnectError();
 
@@ -77,7 +103,9 @@ bool lastError(int connection, Text &text);
 // Takes every row of the statement that just ran into `table` in compact
 // form, streaming them from the server; false (and `table` empty) when the
 // last statement produced no rows or the transfer failed. A result too large
-// for memory is dropped whole; fetchRanOutOfMemory() then says so.
+// for memory is dropped whole; fetchRanOutOfMemory() then says so. While a
+// waiter runs the transfer elsewhere, the rows that `table` counts so far
+// may be read.
 bool fetchResultTable(int connection, ResultTable &table);
 bool fetchRanOutOfMemory(int connection);
 // Reads the rows of the statement that just ran off the connection and drops

@@ -1,9 +1,11 @@
 #include "db/ResultTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
+#include <utility>
 #include <unistd.h>
 
 namespace morvane {
@@ -33,6 +35,33 @@ void prefault(char *chunk, std::size_t size)
 }
 } // namespace
 
+ResultTable::ResultTable(ResultTable &&other) noexcept
+{
+    *this = std::move(other);
+}
+
+ResultTable &ResultTable::operator=(ResultTable &&other) noexcept
+{
+    if (this == &other) return *this;
+    m_columns = std::exchange(other.m_columns, 0);
+    m_chunks = std::move(other.m_chunks);
+    m_chunkSizes = std::move(other.m_chunkSizes);
+    m_chunkUsed = std::exchange(other.m_chunkUsed, 0);
+    m_pages = std::move(other.m_pages);
+    m_rowCount.store(other.m_rowCount.exchange(0));
+    m_payload = std::exchange(other.m_payload, 0);
+    other.m_chunks.clear();
+    other.m_chunkSizes.clear();
+    return *this;
+}
+
+const char *&ResultTable::rowSlot(std::size_t row) const
+{
+    const std::size_t at = row + pageSize(0);
+    const int page = int(std::bit_width(at)) - 1 - kFirstPageBits;
+    return m_pages[std::size_t(page)][at - pageSize(page)];
+}
+
 void ResultTable::clear()
 {
     // A small first chunk stays for the next fill of this table; the rest
@@ -41,7 +70,9 @@ void ResultTable::clear()
     m_chunks.resize(keep);
     m_chunkSizes.resize(keep);
     m_chunkUsed = 0;
-    std::vector<const char *>().swap(m_rows);
+    for (auto &page : m_pages)
+        page.reset();
+    m_rowCount.store(0);
     m_payload = 0;
 }
 
@@ -72,6 +103,14 @@ char *ResultTable::reserve(std::size_t bytes)
 
 void ResultTable::appendRow(const char *const *fields, const unsigned long *lengths)
 {
+    const std::size_t row = m_rowCount.load(std::memory_order_relaxed);
+    const std::size_t at = row + pageSize(0);
+    if (at == std::bit_floor(at)) {
+        // The first row of a page: the page comes first, so nothing is
+        // half-added when memory runs out.
+        const int page = int(std::bit_width(at)) - 1 - kFirstPageBits;
+        m_pages[std::size_t(page)] = std::make_unique_for_overwrite<const char *[]>(pageSize(page));
+    }
     std::size_t dataBytes = 0;
     for (int i = 0; i < m_columns; ++i)
         dataBytes += fields[i] ? lengths[i] : 0;
@@ -88,14 +127,15 @@ void ResultTable::appendRow(const char *const *fields, const unsigned long *leng
         ends[i] = end;
     }
     m_payload += dataBytes;
-    m_rows.push_back(block);
+    rowSlot(row) = block;
+    m_rowCount.store(row + 1, std::memory_order_release);
 }
 
 std::string_view ResultTable::cell(std::size_t row, int column) const
 {
-    if (row >= m_rows.size() || column < 0 || column >= m_columns)
+    if (row >= rowCount() || column < 0 || column >= m_columns)
         return {};
-    const char *block = m_rows[row];
+    const char *block = rowSlot(row);
     const auto *ends = reinterpret_cast<const std::uint32_t *>(block);
     const std::uint32_t start = column == 0 ? 0 : ends[column - 1];
     const char *data = block + sizeof(std::uint32_t) * std::size_t(m_columns);
@@ -104,7 +144,9 @@ std::string_view ResultTable::cell(std::size_t row, int column) const
 
 std::size_t ResultTable::allocatedBytes() const
 {
-    std::size_t total = m_rows.capacity() * sizeof(const char *);
+    std::size_t total = 0;
+    for (int page = 0; page < kPages; ++page)
+        if (m_pages[std::size_t(page)]) total += pageSize(page) * sizeof(const char *);
     for (std::size_t size : m_chunkSizes)
         total += size;
     return total;

@@ -3,6 +3,12 @@
 // of [cell end offsets][cell bytes] inside large chunks, plus one pointer per
 // row. A NULL reads as an empty cell. Nothing is converted here; the grid
 // converts only the cells it paints.
+//
+// One thread may append rows while others read: a row, once counted by
+// rowCount(), never moves and never changes until clear(), so a reader may
+// show the rows counted so far while the rest still arrive.
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,13 +20,16 @@ namespace morvane {
 class ResultTable {
 public:
     ResultTable() = default;
-    ResultTable(ResultTable &&) noexcept = default;
-    ResultTable &operator=(ResultTable &&) noexcept = default;
+    ResultTable(ResultTable &&other) noexcept;
+    ResultTable &operator=(ResultTable &&other) noexcept;
 
+    // Neither of these while another thread reads the table.
     void clear();
     void setColumnCount(int columns);
     int columnCount() const { return m_columns; }
-    std::size_t rowCount() const { return m_rows.size(); }
+    // The rows appended so far; what they hold is visible to the thread
+    // that reads this count.
+    std::size_t rowCount() const { return m_rowCount.load(std::memory_order_acquire); }
 
     // fields[i] may be null (SQL NULL); lengths[i] is its byte count.
     void appendRow(const char *const *fields, const unsigned long *lengths);
@@ -34,12 +43,19 @@ public:
 
 private:
     char *reserve(std::size_t bytes);
+    // Row pointers live in pages that never move: page k holds
+    // 2^(kFirstPageBits + k) rows, so a few dozen pages hold any count.
+    static constexpr int kFirstPageBits = 10;
+    static constexpr int kPages = 48;
+    static std::size_t pageSize(int page) { return std::size_t(1) << (kFirstPageBits + page); }
+    const char *&rowSlot(std::size_t row) const;
 
     int m_columns = 0;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSizes;
     std::size_t m_chunkUsed = 0;
-    std::vector<const char *> m_rows;
+    std::array<std::unique_ptr<const char *[]>, kPages> m_pages;
+    std::atomic<std::size_t> m_rowCount{0};
     std::size_t m_payload = 0;
 };
 

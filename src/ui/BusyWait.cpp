@@ -34,8 +34,7 @@ constexpr auto kQuickAnswer = std::chrono::milliseconds(10);
 // broken off under it (the server no longer answers).
 constexpr int kBreakAfter = 2000;
 
-// Shared between the GUI thread and the threads it starts; outlives an
-// abandoned wait.
+// Shared between the GUI thread and the threads it starts.
 struct WaitState {
     std::mutex mutex;
     std::condition_variable finished;
@@ -146,17 +145,15 @@ protected:
     }
 };
 
-bool waitOffThread(const WaitInfo &info, const std::function<void()> &work)
+void waitOffThread(const WaitInfo &info, const std::function<void()> &work)
 {
     if (!qApp || QThread::currentThread() != qApp->thread()) {
         work();
-        return true;
+        return;
     }
     auto state = std::make_shared<WaitState>();
-    // A connect attempt that is given up keeps running on its own, so the
-    // thread holds its own copy of the work.
-    std::thread worker([state, task = work] {
-        task();
+    std::thread worker([state, &work] {
+        work();
         std::lock_guard<std::mutex> lock(state->mutex);
         state->workDone = true;
         state->finished.notify_all();
@@ -167,7 +164,7 @@ bool waitOffThread(const WaitInfo &info, const std::function<void()> &work)
         if (state->finished.wait_for(lock, kQuickAnswer, [&] { return state->workDone; })) {
             lock.unlock();
             worker.join();
-            return true;
+            return;
         }
     }
 
@@ -181,36 +178,34 @@ bool waitOffThread(const WaitInfo &info, const std::function<void()> &work)
     QElapsedTimer clock;
     clock.start();
     QPointer<BusyBox> box;
-    bool abandoned = false;
-    bool broken = false;
+    // The "kill query" sent for 取消, over a connection of its own; given up
+    // once the work has ended without it.
+    std::thread killer;
+    RoundTripControl killStop;
     QTimer breakTimer;
     breakTimer.setSingleShot(true);
     QObject::connect(&breakTimer, &QTimer::timeout, [&] {
         std::lock_guard<std::mutex> lock(state->mutex);
-        if (!state->workDone) {
-            broken = true;
-            breakConnection(info);
-        }
+        if (!state->workDone) info.control->breakConnection();
     });
     auto cancel = [&] {
         if (!box || !box->cancelButton->isEnabled()) return;
         box->cancelButton->setEnabled(false);
         box->whatLabel->setText(QStringLiteral("正在取消…"));
-        if (info.connecting) {
-            abandoned = true;
-            loop.quit();
-            return;
-        }
+        // A connect attempt or a reopen gives up at once; a statement the
+        // server runs is ended by the server.
+        info.control->cancel();
+        if (info.connecting) return;
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->killDone = false;
         }
-        std::thread([state, info] {
-            cancelStatement(info);
+        killer = std::thread([state, &info, &killStop] {
+            cancelStatement(info, killStop);
             std::lock_guard<std::mutex> lock(state->mutex);
             state->killDone = true;
             state->wake();
-        }).detach();
+        });
         breakTimer.start(kBreakAfter);
     };
     auto rows = [&] { return info.rowsReceived ? info.rowsReceived->load(std::memory_order_relaxed) : 0; };
@@ -235,15 +230,15 @@ bool waitOffThread(const WaitInfo &info, const std::function<void()> &work)
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(state->mutex);
-            // A KILL still on its way could hit the next statement, unless
-            // the connection it aims at was broken off.
-            if (state->workDone && (state->killDone || broken)) break;
+            // A "kill query" still on its way could hit the next statement:
+            // the wait ends only after it was sent or given up.
+            if (state->workDone && state->killDone) break;
+            if (state->workDone) killStop.cancel();
             state->loop = &loop;
         }
         loop.exec();
         std::lock_guard<std::mutex> lock(state->mutex);
         state->loop = nullptr;
-        if (abandoned) break;
     }
     tick.stop();
     breakTimer.stop();
@@ -254,12 +249,8 @@ bool waitOffThread(const WaitInfo &info, const std::function<void()> &work)
     } else if (blocker) {
         blocker->box = outerBox;
     }
-    if (abandoned) {
-        worker.detach();
-        return false;
-    }
     worker.join();
-    return true;
+    if (killer.joinable()) killer.join();
 }
 
 } // namespace

@@ -272,4 +272,19 @@ void ListModel::setNumberedRows(ResultTable &&table)
     }
 }
 
+ResultTable &ListModel::beginNumberedRows()
+{
+    setNumberedRows(ResultTable());
+    return m_table;
+}
+
+void ListModel::showArrivedRows()
+{
+    const int arrived = int(std::min<std::size_t>(m_table.rowCount(), std::size_t(INT_MAX)));
+    if (arrived <= m_tableRows) return;
+    beginInsertRows({}, m_tableRows, arrived - 1);
+    m_tableRows = arrived;
+    endInsertRows();
+}
+
 } // namespace morvane

@@ -53,6 +53,11 @@ public:
 
     // Replaces all rows by a numbered view of `table` (one notification).
     void setNumberedRows(ResultTable &&table);
+    // The same with rows that are still to come: the caller (or a thread of
+    // its) appends them to the table given, and each showArrivedRows() shows
+    // those appended since the last one in one insert notification.
+    ResultTable &beginNumberedRows();
+    void showArrivedRows();
     const ResultTable &numberedTable() const { return m_table; }
 
 private:

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -180,6 +181,28 @@ QPoint ListView::listCellCenter(int row, int column) const
 void ListView::listSetNumberedRows(ResultTable &&table)
 {
     m_model->setNumberedRows(std::move(table));
+}
+
+bool ListView::listFetchNumberedRows(const std::function<bool(ResultTable &)> &fetch)
+{
+    // The first rows show soon after the answer starts; then a few batches
+    // a second, each one insert, so a long fill costs the view little.
+    constexpr int kFirstRowsAfter = 40;
+    constexpr int kMoreRowsEvery = 250;
+    ResultTable &table = m_model->beginNumberedRows();
+    QTimer arrivals;
+    connect(&arrivals, &QTimer::timeout, this, [&] {
+        m_model->showArrivedRows();
+        arrivals.setInterval(kMoreRowsEvery);
+    });
+    arrivals.start(kFirstRowsAfter);
+    const bool ok = fetch(table);
+    arrivals.stop();
+    if (ok)
+        m_model->showArrivedRows();
+    else
+        m_model->clearRows();
+    return ok;
 }
 
 void ListView::mousePressEvent(QMouseEvent *event)

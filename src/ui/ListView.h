@@ -5,6 +5,7 @@
 #include "text/Text.h"
 
 #include <QTableView>
+#include <functional>
 #include <vector>
 
 namespace morvane {
@@ -49,6 +50,10 @@ public:
     // Replaces all rows with a numbered view of `table`: cell (r, 0) shows
     // r + 1 and cell (r, j) field j - 1 of row r. One insert notification.
     void listSetNumberedRows(ResultTable &&table);
+    // The same for the rows `fetch` puts into the table it is given, which
+    // show as they arrive while it waits (a few times a second); all of them
+    // when it returns true, none when it returns false.
+    bool listFetchNumberedRows(const std::function<bool(ResultTable &)> &fetch);
 
     ListModel *listModel() const { return m_model; }
 

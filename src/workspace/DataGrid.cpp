@@ -23,14 +23,12 @@ void runGridQuery(MainWindow &window, const Text &statement)
     grid.listClearRows();
     const int connection = appState().connection;
     execute(connection, statement);
-    // All rows in one compact block and one notification; column 0 shows
-    // the row number, column j field j - 1. A statement without rows, or a
-    // failed one, leaves the grid empty.
-    ResultTable rows;
-    if (fetchResultTable(connection, rows))
-        grid.listSetNumberedRows(std::move(rows));
-    else if (fetchRanOutOfMemory(connection))
-        messageBox("结果太大，内存不足，无法显示"_gbk);
+    // The rows go into one compact block and show as they arrive; column 0
+    // shows the row number, column j field j - 1. A statement without rows,
+    // or one whose rows fail to arrive, leaves the grid empty.
+    const bool filled =
+        grid.listFetchNumberedRows([connection](ResultTable &rows) { return fetchResultTable(connection, rows); });
+    if (!filled && fetchRanOutOfMemory(connection)) messageBox("结果太大，内存不足，无法显示"_gbk);
 }
 
 void runQueryButton(MainWindow &window)

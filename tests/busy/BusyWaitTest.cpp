@@ -136,7 +136,7 @@ TEST_F(BusyWaitTest, CancelEndsTheStatementOnTheServerAndTheConnectionStaysUsabl
 std::vector<std::string> g_waitedFor;
 bool g_allOnOtherThread = true;
 
-bool recordingWaiter(const WaitInfo &info, const std::function<void()> &work)
+void recordingWaiter(const WaitInfo &info, const std::function<void()> &work)
 {
     g_waitedFor.push_back(info.connecting ? "connect" : gbkToUtf8(info.what));
     const std::thread::id gui = std::this_thread::get_id();
@@ -145,7 +145,6 @@ bool recordingWaiter(const WaitInfo &info, const std::function<void()> &work)
         work();
     });
     worker.join();
-    return true;
 }
 
 TEST(RoundTrips, AllGoThroughTheWaiter)
