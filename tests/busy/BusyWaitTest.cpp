@@ -8,6 +8,7 @@
 #include "db/ResultTable.h"
 #include "mainwindow/AppState.h"
 #include "ui/BusyWait.h"
+#include "ui/ListView.h"
 #include "ui/Widgets.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -129,6 +133,110 @@ TEST_F(BusyWaitTest, CancelEndsTheStatementOnTheServerAndTheConnectionStaysUsabl
     EXPECT_EQ(consoleText(), "select 1\r\n\r\n执行成功！\r\n");
     // The same session: an interrupted statement is no lost connection.
     EXPECT_EQ(connectionId(), idBefore);
+}
+
+// The sandbox server stopped with SIGSTOP for as long as this lives: it
+// takes connections (the system does) and answers nothing.
+class PausedServer {
+public:
+    PausedServer()
+    {
+        const char *dir = std::getenv("MORVANE_SANDBOX_DIR");
+        if (dir) std::ifstream(std::string(dir) + "/mysqld.pid") >> m_pid;
+        if (m_pid > 0) ::kill(m_pid, SIGSTOP);
+    }
+    ~PausedServer() { resume(); }
+    PausedServer(const PausedServer &) = delete;
+    PausedServer &operator=(const PausedServer &) = delete;
+    bool paused() const { return m_pid > 0; }
+    void resume()
+    {
+        if (m_pid > 0) ::kill(m_pid, SIGCONT);
+        m_pid = 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
+// Clicks 取消 after `ms` and notes when.
+void cancelAfter(int ms, QElapsedTimer &sinceCancel)
+{
+    after(ms, [&sinceCancel] {
+        QWidget *box = findBusyBox();
+        ASSERT_NE(box, nullptr);
+        sinceCancel.start();
+        clickCancel(box);
+    });
+}
+
+TEST_F(BusyWaitTest, PausedServerIsLeftWithCancelAndTheReopenAfterwardsToo)
+{
+    PausedServer server;
+    ASSERT_TRUE(server.paused()) << "no sandbox server pid";
+    // The statement waits for an answer that never comes: 取消 sends a kill
+    // the paused server cannot take either, so the connection is broken off
+    // under the statement a little later.
+    type("select 1");
+    QElapsedTimer sinceCancel;
+    cancelAfter(400, sinceCancel);
+    run();
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 3000);
+    EXPECT_NE(consoleText().find("执行失败！"), std::string::npos) << consoleText();
+
+    // The next statement finds the connection gone and reopens it, which
+    // waits on the paused server too: 取消 gives that up at once.
+    type("select 2");
+    sinceCancel.invalidate();
+    cancelAfter(400, sinceCancel);
+    run();
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 500);
+    EXPECT_EQ(consoleText(), "select 2\r\n\r\n执行失败！\r\n查询已被取消\r\n");
+
+    server.resume();
+    type("select 3");
+    run();
+    EXPECT_EQ(consoleText(), "select 3\r\n\r\n执行成功！\r\n");
+}
+
+// Rows come one every 50 ms, each larger than the server's send buffer, so
+// each is sent as soon as it is made.
+const std::string kSlowRows = "select seq, repeat('x', 20000), sleep(0.05) from mysql.seq_1_to_40";
+
+TEST_F(BusyWaitTest, GridShowsRowsAsTheyArrive)
+{
+    setText(f.window->queryBox, kSlowRows);
+    int shownMidway = -1;
+    bool boxMidway = false;
+    after(1000, [&] {
+        shownMidway = f.window->dataGrid->listRowCount();
+        boxMidway = findBusyBox() != nullptr;
+        // What shows can be read meanwhile.
+        if (shownMidway > 0) EXPECT_EQ(f.window->dataGrid->listCell(0, 1), "1");
+    });
+    QTest::mouseClick(f.window->queryButton, Qt::LeftButton);
+    EXPECT_TRUE(boxMidway);
+    EXPECT_GT(shownMidway, 0);
+    EXPECT_LT(shownMidway, 40);
+    ASSERT_EQ(f.window->dataGrid->listRowCount(), 40);
+    EXPECT_EQ(f.window->dataGrid->listCell(39, 0), "40");
+    EXPECT_EQ(f.window->dataGrid->listCell(39, 1), "40");
+}
+
+TEST_F(BusyWaitTest, CancelledGridQueryLeavesTheGridEmptyAndTheConnectionUsable)
+{
+    setText(f.window->queryBox, kSlowRows);
+    QElapsedTimer sinceCancel;
+    cancelAfter(1000, sinceCancel);
+    QTest::mouseClick(f.window->queryButton, Qt::LeftButton);
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_EQ(f.window->dataGrid->listRowCount(), 0);
+    setText(f.window->queryBox, "select 7");
+    QTest::mouseClick(f.window->queryButton, Qt::LeftButton);
+    ASSERT_EQ(f.window->dataGrid->listRowCount(), 1);
 }
 
 // Every call that waits on the server hands that part to the waiter, which
