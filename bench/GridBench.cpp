@@ -13,6 +13,11 @@
 //                                 fetchResultTable, no window
 //   morvane_bench tree - -        the tree alone, no server: 2 000 databases
 //                                 added, then 20 000 tables to the first one
+//   morvane_bench startup - -     the real main window's start-up, with as
+//                                 many databases as the server has
+//   morvane_bench bigdb DB -      the real main window: a double-click on the
+//                                 database DB in the tree, until the tree has
+//                                 painted its tables
 //   morvane_bench sleep - -       the real main window: "select sleep(5)" in
 //                                 the console, a click on 执行sql, until the
 //                                 handler has appended the outcome
@@ -144,6 +149,27 @@ private:
     bool m_painted = false;
 };
 
+// When the grid's viewport first paints with rows in it.
+class FirstRowsWatch : public QObject {
+public:
+    FirstRowsWatch(morvane::ListView &grid, const QElapsedTimer &since) : m_grid(grid), m_since(since)
+    {
+        grid.viewport()->installEventFilter(this);
+    }
+    double ms() const { return m_ms; }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_ms < 0 && event->type() == QEvent::Paint && m_grid.listRowCount() > 0)
+            m_ms = m_since.nsecsElapsed() / 1e6;
+        return false;
+    }
+
+private:
+    morvane::ListView &m_grid;
+    const QElapsedTimer &m_since;
+    double m_ms = -1;
+};
+
 void settle()
 {
     for (int i = 0; i < 20; ++i)
@@ -187,6 +213,12 @@ int findChild(const morvane::TreeView &tree, int parent, const std::string &name
 
 void doubleClick(morvane::TreeView &tree, int item)
 {
+    // Made current first, so the tree scrolls it into view.
+    if (!tree.viewport()->rect().contains(tree.treeItemRect(item))) {
+        tree.treeSetCurrentItem(item);
+        tree.scrollToItem(tree.currentItem());
+        QApplication::processEvents();
+    }
     const QRect rect = tree.treeItemRect(item);
     QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, rect.center());
 }
@@ -210,14 +242,18 @@ int main(int argc, char **argv)
         morvane::TreeView tree;
         QElapsedTimer timer;
         timer.start();
+        const auto names = [](const char *prefix, int count) {
+            std::vector<morvane::Text> texts;
+            for (int i = 0; i < count; ++i)
+                texts.push_back(prefix + std::to_string(i));
+            return texts;
+        };
         tree.treeAddItem(-1, "localhost", 3);
-        for (int i = 0; i < 2000; ++i)
-            tree.treeAddItem(0, "db" + std::to_string(i), 0, 4);
+        tree.treeAddItems(0, names("db", 2000), 0, 4);
         tree.treeExpand(0);
         put("tree_databases_ms", timer.nsecsElapsed() / 1e6);
         timer.start();
-        for (int i = 0; i < 20000; ++i)
-            tree.treeAddItem(1, "t" + std::to_string(i), 1);
+        tree.treeAddItems(1, names("t", 20000), 1);
         tree.treeSetItemValue(1, 1);
         tree.treeSetImage(1, 2);
         tree.treeExpand(1);
@@ -235,6 +271,10 @@ int main(int argc, char **argv)
                       .c_str());
     }
     morvane::MainWindow window;
+    Probe probe;
+    probe.begin();
+    QElapsedTimer startup;
+    startup.start();
     morvane::runStartup(window);
     if (morvane::appState().connection == 0) {
         std::fprintf(stderr, "no connection to the server\n");
@@ -243,13 +283,18 @@ int main(int argc, char **argv)
     window.resize(1200, 800);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    if (mode == "startup") {
+        put("startup_ms", startup.nsecsElapsed() / 1e6);
+        put("startup_gap_ms", probe.endMs());
+        put("startup_tree_items", window.schemaTree->treeItemCount());
+        return 0;
+    }
     // The grid is on the 数据 tab: the user looks at it while opening.
     window.workspaceTabs->selectTab(2);
     settle();
     morvane::ListView &grid = *window.dataGrid;
     morvane::TreeView &tree = *window.schemaTree;
     PaintWatch painted(grid.viewport());
-    Probe probe;
 
     if (mode == "open") {
         const int database = findChild(tree, 0, db);
@@ -278,6 +323,28 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (mode == "bigdb") {
+        const int database = findChild(tree, 0, db);
+        if (database < 0) {
+            std::fprintf(stderr, "no database %s in the tree\n", db.c_str());
+            return 1;
+        }
+        PaintWatch treePainted(tree.viewport());
+        probe.begin();
+        QElapsedTimer timer;
+        timer.start();
+        doubleClick(tree, database);
+        if (!treePainted.wait()) {
+            std::fprintf(stderr, "the tree did not paint: item %d current %d children %d rect valid %d\n", database,
+                         tree.treeCurrentItem(), tree.treeChildCount(database), int(tree.treeItemRect(database).isValid()));
+            return 1;
+        }
+        put("bigdb_ms", timer.nsecsElapsed() / 1e6);
+        put("bigdb_gap_ms", probe.endMs());
+        put("bigdb_tables", tree.treeChildCount(database));
+        return 0;
+    }
+
     if (mode == "fill") {
         morvane::setText(window.queryBox, "select * from " + db + "." + table);
         settle();
@@ -287,9 +354,15 @@ int main(int argc, char **argv)
         probe.begin();
         QElapsedTimer timer;
         timer.start();
+        FirstRowsWatch firstRows(grid, timer);
         QTest::mouseClick(window.queryButton, Qt::LeftButton);
+        // The handler has gone on; the grid paints once more with every row
+        // (rows that came after the last batch, and the final scroll range).
+        painted.reset();
+        grid.viewport()->update();
         if (!painted.wait()) return 1;
         put("fill_ms", timer.nsecsElapsed() / 1e6);
+        put("fill_first_rows_ms", firstRows.ms());
         put("fill_cpu_ms", cpuMs() - cpuBefore);
         put("fill_gap_ms", probe.endMs());
         const long long grown = peakBytes() - before;

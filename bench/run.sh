@@ -49,6 +49,32 @@ if [ "$(sql -N -e "select count(*) from information_schema.columns where table_s
         insert into bench.c1000 (字段0001) select seq from bench.seq_1_to_100;"
 fi
 
+# A server with many databases, one of them with 20 000 (empty) tables;
+# MyISAM, whose tables are made much faster than InnoDB's.
+if [ "$(sql -N -e "select count(*) from information_schema.schemata where schema_name like 'zz\\_%'")" != 2000 ]; then
+    seq -f 'create database if not exists zz_%04g;' 1 2000 | sql
+fi
+if [ "$(sql -N -e "select count(*) from information_schema.tables where table_schema = 'bench_tables'")" != 20000 ]; then
+    sql <<'SQL'
+create database if not exists bench_tables;
+use bench_tables;
+drop procedure if exists make_tables;
+delimiter //
+create procedure make_tables(n int)
+begin
+  declare i int default 0;
+  while i < n do
+    set @s = concat('create table if not exists t', lpad(i, 5, '0'), ' (id int) engine=MyISAM');
+    prepare st from @s; execute st; deallocate prepare st;
+    set i = i + 1;
+  end while;
+end//
+delimiter ;
+call make_tables(20000);
+drop procedure make_tables;
+SQL
+fi
+
 bin="$build/bench/morvane_bench"
 quiet() { timeout 120 "$@" 2> >(grep -v -e XDG_RUNTIME_DIR -e propagateSizeHints -e 'This plugin does not support' >&2); }
 # mariadb, as a user would run it for the same statements: wall ms, and the
@@ -75,6 +101,10 @@ cases=(
     "quiet $bin open bench c1000 | sed 's/^open/c1000_open/'"
     "reference ref_c1000_open_ms \"$(three c1000)\""
     "quiet $bin tree - -"
+    "quiet $bin startup - -"
+    "quiet $bin bigdb bench_tables -"
+    "quiet $bin sleep - -"
+    "quiet $bin paused $(cat "$sbx/mysqld.pid") -"
 )
 results=$(mktemp)
 start=$SECONDS
@@ -127,7 +157,9 @@ awk '
                   "ref_r100_open_ms r100_open_first_vs_mariadb " \
                   "c1000_open_first_ms c1000_open_first_gap_ms c1000_open_again_ms c1000_open_again_gap_ms " \
                   "ref_c1000_open_ms c1000_open_first_vs_mariadb c1000_open_again_vs_mariadb c1000_open_columns " \
-                  "tree_databases_ms tree_tables_ms", names, " ")
+                  "tree_databases_ms tree_tables_ms fill_first_rows_ms " \
+                  "startup_ms startup_gap_ms startup_tree_items bigdb_ms bigdb_gap_ms bigdb_tables " \
+                  "sleep_ms sleep_gap_ms paused_ms paused_gap_ms paused_cancel_to_return_ms", names, " ")
         for (k = 1; k <= n; k++) printf "  %-30s %s\n", names[k], median(names[k])
     }' "$results"
 rm -f "$results"

@@ -58,9 +58,9 @@ void populateSchemaTree(MainWindow &window, const Text &hiddenDatabases)
     TreeView *tree = window.schemaTree;
     tree->treeClear();
     tree->treeAddItem(-1, "localhost", 3);
-    for (const Text &name : listDatabases(appState().connection)) {
-        if (!isHiddenDatabase(hiddenDatabases, name)) tree->treeAddItem(0, name, 0, 4, 0);
-    }
+    std::vector<Text> names = listDatabases(appState().connection);
+    std::erase_if(names, [&](const Text &name) { return isHiddenDatabase(hiddenDatabases, name); });
+    tree->treeAddItems(0, names, 0, 4, 0);
     tree->treeExpand(0);
 }
 
@@ -71,8 +71,7 @@ void onSchemaTreeDoubleClicked(MainWindow &window)
     const int parent = tree->treeParent(sel);
     if (parent == 0) {
         if (tree->treeItemValue(sel) != 0) return;
-        for (const Text &name : listTables(appState().connection, tree->treeItemText(sel)))
-            tree->treeAddItem(sel, name, 1);
+        tree->treeAddItems(sel, listTables(appState().connection, tree->treeItemText(sel)), 1);
         // Marked loaded even when nothing came back: it is not asked again
         // until the tree is rebuilt.
         tree->treeSetItemValue(sel, 1);

@@ -103,14 +103,20 @@ QIcon TreeView::image(int index)
     return index >= 0 && index < 5 ? QIcon(pictures[index]) : QIcon();
 }
 
+namespace {
+
+QIcon iconFor(int normal, int selected)
+{
+    QIcon icon = TreeView::image(normal);
+    if (selected != normal) icon.addPixmap(TreeView::image(selected).pixmap(16, 16), QIcon::Selected);
+    return icon;
+}
+
+} // namespace
+
 void TreeView::updateIcon(QTreeWidgetItem *item)
 {
-    const int normal = item->data(0, ImageRole).toInt();
-    const int selected = item->data(0, SelectedImageRole).toInt();
-    QIcon icon = image(normal);
-    if (selected != normal)
-        icon.addPixmap(image(selected).pixmap(16, 16), QIcon::Selected);
-    item->setIcon(0, icon);
+    item->setIcon(0, iconFor(item->data(0, ImageRole).toInt(), item->data(0, SelectedImageRole).toInt()));
 }
 
 QTreeWidgetItem *TreeView::itemAt(int index) const
@@ -142,28 +148,44 @@ void TreeView::markStale(int from, int oldSize)
 
 int TreeView::treeAddItem(int parent, const Text &text, int image, int selectedImage, int value)
 {
-    QTreeWidgetItem *parentItem = itemAt(parent);
-    auto *item = new FlatItem;
-    item->setText(0, fromGbk(text));
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    item->setData(0, ValueRole, value);
-    item->setData(0, ImageRole, image);
-    item->setData(0, SelectedImageRole, selectedImage < 0 ? image : selectedImage);
-    updateIcon(item);
+    return treeAddItems(parent, {text}, image, selectedImage, value);
+}
 
+int TreeView::treeAddItems(int parent, const std::vector<Text> &texts, int image, int selectedImage, int value)
+{
+    if (texts.empty()) return -1;
+    if (selectedImage < 0) selectedImage = image;
+    const QIcon icon = iconFor(image, selectedImage);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(qsizetype(texts.size()));
+    for (const Text &text : texts) {
+        auto *item = new FlatItem;
+        item->setText(0, fromGbk(text));
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        item->setData(0, ValueRole, value);
+        item->setData(0, ImageRole, image);
+        item->setData(0, SelectedImageRole, selectedImage);
+        item->setIcon(0, icon);
+        items.push_back(item);
+    }
+
+    // All in one insert: the view hears of them once, and the items behind
+    // them move once.
+    const int count = int(items.size());
     const int oldSize = int(m_order.size());
     int position = oldSize;
-    if (parentItem) {
+    if (QTreeWidgetItem *parentItem = itemAt(parent)) {
         // Behind the parent's last descendant.
         position = indexOf(parentItem) + 1 + flat(parentItem)->descendants;
         for (QTreeWidgetItem *p = parentItem; p; p = p->parent())
-            ++flat(p)->descendants;
-        parentItem->addChild(item);
+            flat(p)->descendants += count;
+        parentItem->addChildren(items);
     } else {
-        addTopLevelItem(item);
+        addTopLevelItems(items);
     }
-    m_order.insert(m_order.begin() + position, item);
-    item->flatIndex = position;
+    m_order.insert(m_order.begin() + position, items.begin(), items.end());
+    for (int i = 0; i < count; ++i)
+        flat(items[i])->flatIndex = position + i;
     markStale(position, oldSize);
     return position;
 }

@@ -24,6 +24,10 @@ public:
     // parent -1 (or no such item) gives a top-level item, else the parent's
     // last child. selectedImage -1 means the same as image.
     int treeAddItem(int parent, const Text &text, int image, int selectedImage = -1, int value = 0);
+    // The same for many items at once, in order; the index of the first (-1
+    // when there are none).
+    int treeAddItems(int parent, const std::vector<Text> &texts, int image, int selectedImage = -1,
+                     int value = 0);
     int treeParent(int item) const;
     int treeCurrentItem() const;
     void treeSetCurrentItem(int item);
