@@ -65,6 +65,8 @@ struct ConnectionEntry {
     // That round trip's control, kept up to date when the work reopens the
     // connection.
     std::shared_ptr<RoundTripControl> control;
+    // The last round trip was cancelled.
+    bool cancelled = false;
     // Rows of the result being read, for the waiter to show.
     std::shared_ptr<std::atomic<std::uint64_t>> rowsReceived =
         std::make_shared<std::atomic<std::uint64_t>>(0);
@@ -563,6 +565,7 @@ bool roundTrip(ConnectionEntry &entry, const std::function<void()> &work)
     entry.busy = true;
     g_waiter(info, work);
     entry.busy = false;
+    entry.cancelled = info.control->cancelled();
     entry.control.reset();
     return true;
 }
@@ -892,6 +895,12 @@ bool discardResult(int connection)
     bool ok = false;
     roundTrip(*entry, [&] { ok = discardOn(entry); });
     return ok;
+}
+
+bool lastRoundTripCancelled(int connection)
+{
+    const ConnectionEntry *entry = findConnection(connection);
+    return entry && entry->cancelled;
 }
 
 std::int64_t rowsMatched(int connection)

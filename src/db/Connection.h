@@ -113,6 +113,10 @@ bool fetchRanOutOfMemory(int connection);
 // failed.
 bool discardResult(int connection);
 
+// The connection's last round trip was cancelled (取消 in its waiter), so
+// whatever it failed to bring back may still be there.
+bool lastRoundTripCancelled(int connection);
+
 // Rows matched by the last UPDATE (from the server's info line); -1 when
 // the server did not say.
 std::int64_t rowsMatched(int connection);

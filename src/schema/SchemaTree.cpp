@@ -71,7 +71,11 @@ void onSchemaTreeDoubleClicked(MainWindow &window)
     const int parent = tree->treeParent(sel);
     if (parent == 0) {
         if (tree->treeItemValue(sel) != 0) return;
-        tree->treeAddItems(sel, listTables(appState().connection, tree->treeItemText(sel)), 1);
+        const int connection = appState().connection;
+        const std::vector<Text> names = listTables(connection, tree->treeItemText(sel));
+        // A load the user cancelled stays undone, to be asked for again.
+        if (names.empty() && lastRoundTripCancelled(connection)) return;
+        tree->treeAddItems(sel, names, 1);
         // Marked loaded even when nothing came back: it is not asked again
         // until the tree is rebuilt.
         tree->treeSetItemValue(sel, 1);

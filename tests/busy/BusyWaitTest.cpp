@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/ResultTable.h"
 #include "mainwindow/AppState.h"
+#include "schema/SchemaTree.h"
 #include "ui/BusyWait.h"
 #include "ui/ListView.h"
 #include "ui/Widgets.h"
@@ -199,6 +200,32 @@ TEST_F(BusyWaitTest, PausedServerIsLeftWithCancelAndTheReopenAfterwardsToo)
     type("select 3");
     run();
     EXPECT_EQ(consoleText(), "select 3\r\n\r\n执行成功！\r\n");
+}
+
+TEST_F(BusyWaitTest, CancelledTableLoadIsAskedForAgain)
+{
+    ScratchDatabase db("cl");
+    adminExec("create table " + db.name() + ".t1 (id int)");
+    populateSchemaTree(*f.window, {});
+    const int item = f.child(0, db.name());
+    ASSERT_GE(item, 0);
+    {
+        PausedServer server;
+        ASSERT_TRUE(server.paused()) << "no sandbox server pid";
+        QElapsedTimer sinceCancel;
+        cancelAfter(400, sinceCancel);
+        f.doubleClick(item);
+        ASSERT_TRUE(sinceCancel.isValid());
+    }
+    // Not marked loaded: it does have tables.
+    EXPECT_EQ(f.tree().treeItemValue(item), 0);
+    EXPECT_EQ(f.tree().treeImage(item), 0);
+    EXPECT_TRUE(f.children(item).empty());
+
+    f.doubleClick(item);
+    EXPECT_EQ(f.children(item), std::vector<std::string>{"t1"});
+    EXPECT_EQ(f.tree().treeItemValue(item), 1);
+    EXPECT_EQ(f.tree().treeImage(item), 2);
 }
 
 // Rows come one every 50 ms, each larger than the server's send buffer, so
