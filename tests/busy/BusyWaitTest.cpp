@@ -28,12 +28,6 @@
 namespace morvane::test {
 namespace {
 
-// Runs `check` once after `ms` milliseconds, inside whatever wait is going on.
-void after(int ms, std::function<void()> check)
-{
-    QTimer::singleShot(ms, qApp, std::move(check));
-}
-
 void clickCancel(QWidget *box)
 {
     auto *cancel = box->findChild<QPushButton *>(QStringLiteral("busyCancel"));
@@ -60,7 +54,25 @@ std::string connectionId()
     return id;
 }
 
-class BusyWaitTest : public ConsoleTestBase {};
+class BusyWaitTest : public ConsoleTestBase {
+protected:
+    // Runs `check` once after `ms` milliseconds, inside whatever wait is
+    // going on; never after the test (its captures are gone by then).
+    void after(int ms, std::function<void()> check) { QTimer::singleShot(ms, &m_testLife, std::move(check)); }
+    // Clicks 取消 after `ms` and notes when.
+    void cancelAfter(int ms, QElapsedTimer &sinceCancel)
+    {
+        after(ms, [&sinceCancel] {
+            QWidget *box = findBusyBox();
+            ASSERT_NE(box, nullptr);
+            sinceCancel.start();
+            clickCancel(box);
+        });
+    }
+
+private:
+    QObject m_testLife;
+};
 
 TEST_F(BusyWaitTest, BoxShowsWhatRunsAndTheHandlerSeesTheResultAfterwards)
 {
@@ -159,17 +171,6 @@ public:
 private:
     pid_t m_pid = 0;
 };
-
-// Clicks 取消 after `ms` and notes when.
-void cancelAfter(int ms, QElapsedTimer &sinceCancel)
-{
-    after(ms, [&sinceCancel] {
-        QWidget *box = findBusyBox();
-        ASSERT_NE(box, nullptr);
-        sinceCancel.start();
-        clickCancel(box);
-    });
-}
 
 TEST_F(BusyWaitTest, PausedServerIsLeftWithCancelAndTheReopenAfterwardsToo)
 {
