@@ -190,7 +190,8 @@ MYSQL *openMysql(const Text &server, const Text &user, const Text &password, uns
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "gbk");
-    // The blocking calls that follow on the connection switch it back.
+    // Connected without blocking, so the wait below watches the cancel
+    // signal too; the calls made later on the connection block as usual.
     mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
     MYSQL *connected = nullptr;
@@ -606,15 +607,20 @@ void RoundTripControl::breakConnection()
     if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
 }
 
-bool cancelStatement(const WaitInfo &info, const RoundTripControl &stop)
+bool cancelStatement(const WaitInfo &info, RoundTripControl &stop)
 {
     if (info.connecting || !info.control || info.control->threadId() == 0) return false;
     MYSQL *mysql = openMysql(info.server, info.user, info.password, 5, stop);
     if (!mysql) return false;
+    stop.follow(int(mysql_get_socket(mysql)), mysql_thread_id(mysql));
     // Read only now: the work may have reopened its connection meanwhile.
     const std::string kill = "kill query " + std::to_string(info.control->threadId());
-    const bool ok = mysql_real_query(mysql, kill.data(), kill.size()) == 0;
-    mysql_close(mysql);
+    const bool ok = !stop.cancelled() && mysql_real_query(mysql, kill.data(), kill.size()) == 0;
+    {
+        // Closed only once breakConnection() can no longer reach its socket.
+        stop.follow(-1, 0);
+        mysql_close(mysql);
+    }
     return ok;
 }
 
@@ -823,7 +829,10 @@ bool lastError(int connection, Text &text)
 
 namespace {
 
-bool fetchOn(ConnectionEntry *entry, ResultTable &table)
+// `unread` gets the result when memory ran out: the rows taken may be on
+// show meanwhile, so they are dropped, and the rest of the rows read off
+// the connection, only once this round trip is over.
+bool fetchOn(ConnectionEntry *entry, ResultTable &table, MYSQL_RES *&unread)
 {
     entry->fetchOutOfMemory = false;
     if (!entry->rowsPending) return false;
@@ -831,24 +840,21 @@ bool fetchOn(ConnectionEntry *entry, ResultTable &table)
     MYSQL *mysql = entry->mysql;
     MYSQL_RES *result = mysql_use_result(mysql);
     if (!result) return false;
-    bool ok = true;
     try {
         table.setColumnCount(int(mysql_num_fields(result)));
         std::uint64_t rows = 0;
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
             table.appendRow(row, mysql_fetch_lengths(result));
-            if ((++rows & 1023) == 0) entry->rowsReceived->store(rows, std::memory_order_relaxed);
+            entry->rowsReceived->store(++rows, std::memory_order_relaxed);
         }
-        // A transfer broken off midway ends the loop like the last row does.
-        ok = mysql_errno(mysql) == 0;
     } catch (const std::bad_alloc &) {
-        // Freeing the result reads the rest off the connection, so it stays
-        // usable; what was taken is dropped once the round trip is over
-        // (the table may be shown meanwhile).
         entry->fetchOutOfMemory = true;
         entry->ownError = "Out of memory: the result is too large to hold";
-        ok = false;
+        unread = result;
+        return false;
     }
+    // A transfer broken off midway ends the loop like the last row does.
+    const bool ok = mysql_errno(mysql) == 0;
     mysql_free_result(result);
     if (ok) dropFurtherResults(mysql);
     return ok;
@@ -859,9 +865,8 @@ bool discardOn(ConnectionEntry *entry)
     MYSQL_RES *result = mysql_use_result(entry->mysql);
     if (!result) return false;
     std::uint64_t rows = 0;
-    while (mysql_fetch_row(result)) {
-        if ((++rows & 1023) == 0) entry->rowsReceived->store(rows, std::memory_order_relaxed);
-    }
+    while (mysql_fetch_row(result))
+        entry->rowsReceived->store(++rows, std::memory_order_relaxed);
     mysql_free_result(result);
     const bool ok = mysql_errno(entry->mysql) == 0;
     if (ok) dropFurtherResults(entry->mysql);
@@ -876,8 +881,12 @@ bool fetchResultTable(int connection, ResultTable &table)
     ConnectionEntry *entry = findConnection(connection);
     if (!entry || entry->busy) return false;
     bool ok = false;
-    roundTrip(*entry, [&] { ok = fetchOn(entry, table); });
+    MYSQL_RES *unread = nullptr;
+    roundTrip(*entry, [&] { ok = fetchOn(entry, table, unread); });
     if (!ok) table.setColumnCount(0);
+    // Freeing the result reads the rest off the connection, so it stays
+    // usable; done with the rows taken gone, so there is memory to do it.
+    if (unread) roundTrip(*entry, [&] { mysql_free_result(unread); });
     return ok;
 }
 

@@ -76,9 +76,10 @@ struct WaitInfo {
 using RoundTripWaiter = void (*)(const WaitInfo &info, const std::function<void()> &work);
 void setRoundTripWaiter(RoundTripWaiter waiter);
 // Asks the server, over a connection of its own with the same login, to end
-// the statement that runs for `info`; blocks while it does, unless `stop` is
-// cancelled meanwhile. Safe from any thread.
-bool cancelStatement(const WaitInfo &info, const RoundTripControl &stop);
+// the statement that runs for `info`; blocks while it does. Cancelling
+// `stop` gives up the connect, and its breakConnection() the kill itself.
+// Safe from any thread.
+bool cancelStatement(const WaitInfo &info, RoundTripControl &stop);
 // Why the last connect returned 0.
 Text lastConnectError();
 

@@ -178,8 +178,7 @@ void waitOffThread(const WaitInfo &info, const std::function<void()> &work)
     QElapsedTimer clock;
     clock.start();
     QPointer<BusyBox> box;
-    // The "kill query" sent for 取消, over a connection of its own; given up
-    // once the work has ended without it.
+    // The "kill query" sent for 取消, over a connection of its own.
     std::thread killer;
     RoundTripControl killStop;
     QTimer breakTimer;
@@ -187,6 +186,11 @@ void waitOffThread(const WaitInfo &info, const std::function<void()> &work)
     QObject::connect(&breakTimer, &QTimer::timeout, [&] {
         std::lock_guard<std::mutex> lock(state->mutex);
         if (!state->workDone) info.control->breakConnection();
+        // A server that does not answer the kill either is not waited for.
+        if (!state->killDone) {
+            killStop.cancel();
+            killStop.breakConnection();
+        }
     });
     auto cancel = [&] {
         if (!box || !box->cancelButton->isEnabled()) return;
@@ -231,7 +235,8 @@ void waitOffThread(const WaitInfo &info, const std::function<void()> &work)
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             // A "kill query" still on its way could hit the next statement:
-            // the wait ends only after it was sent or given up.
+            // the wait ends only after it was answered, or given up before
+            // it was sent.
             if (state->workDone && state->killDone) break;
             if (state->workDone) killStop.cancel();
             state->loop = &loop;

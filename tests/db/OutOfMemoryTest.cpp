@@ -36,8 +36,11 @@ long addressSpaceBytes()
     return pages * sysconf(_SC_PAGESIZE);
 }
 
+// The layer's own handling is what is tried: round trips run inline, so no
+// busy box (fonts, a thread stack) competes for what the cap leaves.
 void fetchUnderACappedAddressSpace()
 {
+    setRoundTripWaiter(nullptr);
     const int connection = openConnection();
     const rlimit cap{rlim_t(addressSpaceBytes() + (96L << 20)), rlim_t(addressSpaceBytes() + (96L << 20))};
     setrlimit(RLIMIT_AS, &cap);
@@ -56,6 +59,7 @@ void fetchUnderACappedAddressSpace()
 // Rows nobody wants are read off the connection without being held.
 void discardUnderACappedAddressSpace()
 {
+    setRoundTripWaiter(nullptr);
     const int connection = openConnection();
     const rlimit cap{rlim_t(addressSpaceBytes() + (96L << 20)), rlim_t(addressSpaceBytes() + (96L << 20))};
     setrlimit(RLIMIT_AS, &cap);
