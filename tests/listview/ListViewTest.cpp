@@ -15,6 +15,7 @@
 #include <QTest>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace morvane {
@@ -42,6 +43,49 @@ ResultTable makeTable(int columns, const std::vector<std::vector<const char *>> 
 QString shown(const ListModel &model, int row, int column)
 {
     return model.data(model.index(row, column)).toString();
+}
+
+// Rows appended by another thread while the model shows those counted so
+// far, each batch in one insert, under the model tester.
+TEST(ListModel, ShowsRowsAsAnotherThreadAppendsThem)
+{
+    ListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setColumns({"序", "v"});
+    model.appendRow("old");
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+    ResultTable &table = model.beginNumberedRows();
+    EXPECT_EQ(model.rowCount(), 0);
+    constexpr int kRows = 50000;
+    std::thread appender([&table] {
+        table.setColumnCount(1);
+        for (int i = 0; i < kRows; ++i) {
+            const std::string value = std::to_string(i);
+            const char *field = value.c_str();
+            const unsigned long length = value.size();
+            table.appendRow(&field, &length);
+        }
+    });
+    int batches = 0;
+    bool readable = true;
+    while (model.rowCount() < kRows) {
+        const int before = model.rowCount();
+        model.showArrivedRows();
+        if (model.rowCount() > before) ++batches;
+        // Every row shown reads back while more are appended.
+        const int last = model.rowCount() - 1;
+        if (last >= 0) readable = readable && model.cell(last, 1) == std::to_string(last);
+        if (model.rowCount() == kRows) break;
+        std::this_thread::yield();
+    }
+    appender.join();
+    EXPECT_TRUE(readable);
+    EXPECT_EQ(inserted.count(), batches);
+    EXPECT_EQ(model.cell(kRows - 1, 0), std::to_string(kRows));
+    EXPECT_EQ(model.cell(kRows - 1, 1), std::to_string(kRows - 1));
+    model.showArrivedRows(); // nothing new: no notification
+    EXPECT_EQ(inserted.count(), batches);
 }
 
 // Every kind of change the lists see, under the model tester: a fault in
