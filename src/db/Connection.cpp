@@ -394,16 +394,14 @@ template <typename Send> bool sendWithReopen(ConnectionEntry &entry, Send send)
     const bool differs = sessionWouldDiffer(entry);
     if (send(entry.mysql)) return true;
     if (mysql_errno(entry.mysql) != CR_SERVER_GONE_ERROR) return false;
-    if (!reopen(entry)) {
-        if (entry.control->cancelled()) entry.ownError = kInterrupted;
-        return false;
-    }
+    const bool reopened = reopen(entry);
     if (entry.control->cancelled()) {
-        // 取消 came while the connection was reopened: the statement is not
-        // sent to the fresh session.
+        // 取消 came while the connection was reopened (or gave that up): the
+        // statement is not sent.
         entry.ownError = kInterrupted;
         return false;
     }
+    if (!reopened) return false;
     if (differs) {
         entry.ownError = "与服务器的连接断开后已重连，本语句未执行；未提交的事务和会话设置已丢失"_gbk;
         return false;
@@ -616,11 +614,9 @@ bool cancelStatement(const WaitInfo &info, RoundTripControl &stop)
     // Read only now: the work may have reopened its connection meanwhile.
     const std::string kill = "kill query " + std::to_string(info.control->threadId());
     const bool ok = !stop.cancelled() && mysql_real_query(mysql, kill.data(), kill.size()) == 0;
-    {
-        // Closed only once breakConnection() can no longer reach its socket.
-        stop.follow(-1, 0);
-        mysql_close(mysql);
-    }
+    // Closed only once breakConnection() can no longer reach its socket.
+    stop.follow(-1, 0);
+    mysql_close(mysql);
     return ok;
 }
 
