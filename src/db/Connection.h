@@ -3,6 +3,8 @@
 // works with opaque handles. A zero, unknown or freed handle is "none" and
 // every operation accepts it without effect. Nothing here shows UI, throws
 // or logs; failures are return values, their texts come from lastError().
+#include "db/ConnectOptions.h"
+#include "db/ConnectResult.h"
 #include "text/Text.h"
 
 #include <atomic>
@@ -68,6 +70,10 @@ struct WaitInfo {
     Text server;
     Text user;
     Text password;
+    // How the work's connection was opened (TLS, the tunnel's local port),
+    // for that second connection.
+    std::shared_ptr<const ConnectOptions> options;
+    unsigned tunnelPort = 0;
     // Where the work stands, to stop it.
     std::shared_ptr<RoundTripControl> control;
     // Rows received so far while a result is read (updated as they come).
@@ -82,8 +88,20 @@ void setRoundTripWaiter(RoundTripWaiter waiter);
 bool cancelStatement(const WaitInfo &info, RoundTripControl &stop);
 // Why the last connect returned 0.
 Text lastConnectError();
+// What came of the last connect or changeExpiredPassword: why it failed,
+// or the TLS cipher of the connection it opened.
+ConnectResult lastConnectResult();
 
+// connect with the default options: TLS when the server offers it.
 int connect(const Text &server, const Text &user, const Text &password);
+// Opens the tunnel when there is one, then the connection through it. A
+// login whose password has expired is given up (PasswordExpired): the
+// server would refuse every statement on it.
+int connect(const ConnectOptions &options);
+// Logs in with the expired password in `options` and sets `newPassword`
+// with "alter user current_user() identified by ..."; true when the server
+// took it. The connection used is closed again.
+bool changeExpiredPassword(const ConnectOptions &options, const Text &newPassword);
 // A connection the server dropped while idle is reopened by the next
 // statement (GBK, and the default database the server last reported), which
 // is then sent only when the lost session held nothing the fresh one lacks:

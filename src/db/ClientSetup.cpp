@@ -1,0 +1,80 @@
+#include "db/ClientSetup.h"
+
+#include "text/Gbk.h"
+
+namespace morvane {
+
+namespace {
+
+constexpr unsigned kDefaultPort = 3306;
+
+void setFlag(MYSQL *mysql, mysql_option option, bool on)
+{
+    const my_bool value = on ? 1 : 0;
+    mysql_options(mysql, option, &value);
+}
+
+} // namespace
+
+ForwardTarget forwardTarget(const ConnectOptions &options)
+{
+    const ServerAddress address = parseServerAddress(options.server);
+    ForwardTarget target;
+    if (!address.socket.empty()) {
+        target.socket = address.socket;
+        return target;
+    }
+    // The SSH host resolves the name; "localhost" there is a TCP address,
+    // since a forward cannot reach the library's default socket.
+    target.host = address.host.empty() ? Text("localhost") : address.host;
+    target.port = address.port ? address.port : kDefaultPort;
+    return target;
+}
+
+ClientTarget setUpClient(MYSQL *mysql, const ConnectOptions &options, unsigned tunnelPort)
+{
+    const ServerAddress address = parseServerAddress(options.server);
+    ClientTarget target;
+    if (tunnelPort) {
+        target.host = "127.0.0.1";
+        target.hasHost = true;
+        target.port = tunnelPort;
+        // A forwarded socket path is as safe as the SSH session that carries it.
+        target.localSocket = !address.socket.empty();
+    } else {
+        target.host = address.host;
+        target.hasHost = !address.host.empty();
+        target.port = address.port;
+        target.socket = address.socket;
+        target.hasSocket = !address.socket.empty();
+        target.localSocket = isLocalSocket(address);
+    }
+    if (address.tcp || tunnelPort) {
+        unsigned protocol = MYSQL_PROTOCOL_TCP;
+        mysql_options(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    }
+
+    target.tlsOff = options.tls == TlsMode::Off;
+    if (target.tlsOff) return target;
+    // TLS whenever the server offers it (the library goes on without it
+    // when the server has none).
+    setFlag(mysql, MYSQL_OPT_SSL_ENFORCE, true);
+    if (target.localSocket) return target;
+    if (options.tls == TlsMode::Required) target.requireTls = true;
+    if (options.tls == TlsMode::Verified) {
+        // With a CA file the library checks the chain itself, and refuses a
+        // server without TLS once it is asked to check the name.
+        if (!options.caFile.empty()) {
+            const std::string ca = gbkToUtf8(options.caFile);
+            mysql_options(mysql, MYSQL_OPT_SSL_CA, ca.c_str());
+        }
+        // Through a tunnel the library would match the name against the
+        // tunnel's 127.0.0.1; the name is then only checked when it is that.
+        const bool nameHolds = !tunnelPort || address.host == "127.0.0.1";
+        setFlag(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, nameHolds);
+        target.requireTls = true;
+    }
+    return target;
+}
+
+} // namespace morvane

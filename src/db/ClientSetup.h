@@ -1,0 +1,36 @@
+#pragma once
+// How a connection object is set up for a ConnectOptions: where it connects
+// (host, port or socket, or the local end of a tunnel) and its TLS options.
+#include "db/ConnectOptions.h"
+
+#include <mysql.h>
+
+namespace morvane {
+
+struct ClientTarget {
+    Text host;
+    bool hasHost = false; // false: the library's default server
+    unsigned port = 0;
+    Text socket;
+    bool hasSocket = false;
+    // The connection runs over the local socket, where TLS is not asked for.
+    bool localSocket = false;
+    // "必须": a connection without TLS is given up after the handshake.
+    bool requireTls = false;
+    // TLS was turned off on purpose.
+    bool tlsOff = false;
+};
+
+// Sets the protocol and TLS options on `mysql`; `tunnelPort` is the local
+// end of an SSH tunnel, 0 for none.
+ClientTarget setUpClient(MYSQL *mysql, const ConnectOptions &options, unsigned tunnelPort);
+
+// Where the server box's address leads when seen from the SSH host.
+struct ForwardTarget {
+    Text host; // empty with a socket path
+    unsigned port = 0;
+    Text socket;
+};
+ForwardTarget forwardTarget(const ConnectOptions &options);
+
+} // namespace morvane
