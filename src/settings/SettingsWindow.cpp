@@ -5,6 +5,7 @@
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "schema/SchemaTree.h"
+#include "settings/ConnectFlow.h"
 #include "text/Gbk.h"
 #include "ui/Dialogs.h"
 #include "ui/FormBuilder.h"
@@ -21,10 +22,11 @@ namespace morvane {
 
 namespace {
 
-const QSize kOuterSize(416, 390);
+// Taller than the first design by the TLS and SSH rows.
+const QSize kOuterSize(416, 470);
 
 const ControlSpec kDesign[] = {
-    {ControlKind::TabControl, "高级选择夹1", "", -1, {8, 8, 400, 352}, "隐藏不常用的库|列表字体|mysql设置"},
+    {ControlKind::TabControl, "高级选择夹1", "", -1, {8, 8, 400, 432}, "隐藏不常用的库|列表字体|mysql设置"},
     {ControlKind::ListView, "超级列表框1", "高级选择夹1", 0, {8, 28, 248, 312}, ""},
     {ControlKind::Button, "按钮1", "高级选择夹1", 0, {256, 280, 136, 56}, "隐藏勾选的库"},
     {ControlKind::ComboBox, "组合框1", "高级选择夹1", 1, {24, 40, 128, 20}, ""},
@@ -38,8 +40,26 @@ const ControlSpec kDesign[] = {
     {ControlKind::LineEdit, "编辑框2", "高级选择夹1", 2, {152, 73, 136, 24}, ""},
     {ControlKind::LineEdit, "编辑框3", "高级选择夹1", 2, {152, 99, 136, 24}, ""},
     {ControlKind::Button, "按钮2", "高级选择夹1", 2, {144, 136, 144, 32}, "测试连接"},
-    {ControlKind::Button, "按钮3", "高级选择夹1", 2, {256, 288, 120, 40}, "保存配置"},
+    {ControlKind::Label, "标签2", "高级选择夹1", 2, {24, 184, 96, 20}, "加密连接："},
+    {ControlKind::ComboBox, "组合框2", "高级选择夹1", 2, {120, 180, 168, 24}, ""},
+    {ControlKind::Label, "标签3", "高级选择夹1", 2, {24, 212, 96, 20}, "CA证书："},
+    {ControlKind::LineEdit, "编辑框4", "高级选择夹1", 2, {120, 208, 168, 24}, ""},
+    {ControlKind::Button, "按钮4", "高级选择夹1", 2, {292, 208, 72, 24}, "选择…"},
+    {ControlKind::Label, "标签4", "高级选择夹1", 2, {24, 248, 96, 20}, "SSH主机："},
+    {ControlKind::LineEdit, "编辑框5", "高级选择夹1", 2, {120, 244, 168, 24}, ""},
+    {ControlKind::Label, "标签5", "高级选择夹1", 2, {24, 274, 96, 20}, "SSH用户："},
+    {ControlKind::LineEdit, "编辑框6", "高级选择夹1", 2, {120, 270, 168, 24}, ""},
+    {ControlKind::Label, "标签6", "高级选择夹1", 2, {24, 300, 96, 20}, "SSH密码："},
+    {ControlKind::LineEdit, "编辑框7", "高级选择夹1", 2, {120, 296, 168, 24}, ""},
+    {ControlKind::Label, "标签7", "高级选择夹1", 2, {24, 326, 96, 20}, "SSH私钥："},
+    {ControlKind::LineEdit, "编辑框8", "高级选择夹1", 2, {120, 322, 168, 24}, ""},
+    {ControlKind::Button, "按钮5", "高级选择夹1", 2, {292, 322, 72, 24}, "选择…"},
+    // Below the rows above (first designed at 256, 288).
+    {ControlKind::Button, "按钮3", "高级选择夹1", 2, {256, 368, 120, 40}, "保存配置"},
 };
+
+// The TLS modes in list order; the first is the default.
+const TlsMode kTlsModes[] = {TlsMode::Preferred, TlsMode::Required, TlsMode::Verified, TlsMode::Off};
 
 } // namespace
 
@@ -67,18 +87,33 @@ SettingsWindow::SettingsWindow(MainWindow &main) : m_main(main)
     passwordBox = formControl<QLineEdit>(controls, "编辑框3");
     testButton = formControl<QPushButton>(controls, "按钮2");
     saveButton = formControl<QPushButton>(controls, "按钮3");
+    tlsCombo = formControl<QComboBox>(controls, "组合框2");
+    caBox = formControl<QLineEdit>(controls, "编辑框4");
+    caButton = formControl<QPushButton>(controls, "按钮4");
+    sshHostBox = formControl<QLineEdit>(controls, "编辑框5");
+    sshUserBox = formControl<QLineEdit>(controls, "编辑框6");
+    sshPasswordBox = formControl<QLineEdit>(controls, "编辑框7");
+    sshKeyBox = formControl<QLineEdit>(controls, "编辑框8");
+    sshKeyButton = formControl<QPushButton>(controls, "按钮5");
 
     databaseList->setCheckBoxes(true);
     databaseList->listAppendColumn("库名"_gbk, 200);
     for (const char *size : {"10", "11", "12", "13", "14", "15"})
         comboAddItem(fontSizeCombo, size);
     fontSizeCombo->setCurrentIndex(-1);
+    for (const TlsMode mode : kTlsModes)
+        comboAddItem(tlsCombo, tlsModeText(mode));
+    tlsCombo->setCurrentIndex(0);
+    // A passphrase is not shown to whoever looks over the shoulder.
+    sshPasswordBox->setEchoMode(QLineEdit::Password);
     tabs->selectTab(2);
 
     connect(hideButton, &QPushButton::clicked, this, [this] { hideCheckedDatabases(); });
     connect(fontSizeCombo, &QComboBox::activated, this, [this] { applyGridFontSize(); });
     connect(testButton, &QPushButton::clicked, this, [this] { testConnection(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { saveConnectionSettings(); });
+    connect(caButton, &QPushButton::clicked, this, [this] { chooseInto(caBox); });
+    connect(sshKeyButton, &QPushButton::clicked, this, [this] { chooseInto(sshKeyBox); });
 
     fillDatabaseList();
 }
@@ -111,16 +146,39 @@ void SettingsWindow::applyGridFontSize()
     writeSetting("软件设置"_gbk, "字体大小"_gbk, size);
 }
 
+ConnectOptions SettingsWindow::connectOptions() const
+{
+    ConnectOptions options;
+    options.server = getText(serverBox);
+    options.user = getText(userBox);
+    options.password = getText(passwordBox);
+    options.tls = tlsModeFromText(comboText(tlsCombo));
+    options.caFile = getText(caBox);
+    options.sshHost = getText(sshHostBox);
+    options.sshUser = getText(sshUserBox);
+    options.sshPassword = getText(sshPasswordBox);
+    options.sshKeyFile = getText(sshKeyBox);
+    return options;
+}
+
 void SettingsWindow::testConnection()
 {
     AppState &state = appState();
-    state.connection = morvane::connect(getText(serverBox), getText(userBox), getText(passwordBox));
+    // A failure shows "连接失败" and its cause itself.
+    const ConnectOutcome outcome = connectAsking(connectOptions(), "连接失败"_gbk);
+    state.connection = outcome.connection;
+    // 保存配置 then keeps the password that works now.
+    if (outcome.passwordChanged) setText(passwordBox, outcome.newPassword);
     if (state.connection != 0) {
         execute(state.connection, "set names gbk");
-        messageBox("连接成功"_gbk);
-    } else {
-        messageBox("连接失败"_gbk);
+        messageBox(outcome.cipher.empty() ? "连接成功"_gbk : "连接成功\n加密连接："_gbk + outcome.cipher);
     }
+}
+
+void SettingsWindow::chooseInto(QLineEdit *box)
+{
+    Text path = getText(box);
+    if (chooseFile(path)) setText(box, path);
 }
 
 void SettingsWindow::saveConnectionSettings()
@@ -129,6 +187,12 @@ void SettingsWindow::saveConnectionSettings()
     bool saved = writeSetting(section, "本地mysql服务器"_gbk, getText(serverBox));
     saved = writeSetting(section, "本地mysql用户名"_gbk, getText(userBox)) && saved;
     saved = writeSetting(section, "本地mysql密码"_gbk, getText(passwordBox)) && saved;
+    saved = writeSetting(section, "加密连接"_gbk, comboText(tlsCombo)) && saved;
+    saved = writeSetting(section, "CA证书"_gbk, getText(caBox)) && saved;
+    saved = writeSetting(section, "SSH主机"_gbk, getText(sshHostBox)) && saved;
+    saved = writeSetting(section, "SSH用户"_gbk, getText(sshUserBox)) && saved;
+    saved = writeSetting(section, "SSH密码"_gbk, getText(sshPasswordBox)) && saved;
+    saved = writeSetting(section, "SSH私钥"_gbk, getText(sshKeyBox)) && saved;
     if (!saved) messageBox("保存失败"_gbk);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -75,6 +76,16 @@ public:
         window.setWindowModality(Qt::ApplicationModal);
         window.exec();
     }
+
+    bool chooseFile(Text &path) override
+    {
+        const QString chosen = QFileDialog::getOpenFileName(activeParent(), QString(), fromUtf8Path(path));
+        if (chosen.isEmpty()) return false;
+        path = utf8ToGbk(chosen.toStdString());
+        return true;
+    }
+
+    static QString fromUtf8Path(const Text &path) { return QString::fromStdString(gbkToUtf8(path)); }
 };
 
 QtDialogs &realDialogs()

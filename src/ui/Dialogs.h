@@ -25,6 +25,9 @@ public:
     virtual bool askYesNo(const Text &text) = 0;
     // Shows the window modally and returns when it is closed.
     virtual void runModal(QDialog &window) = 0;
+    // An open-file dialog starting at `path` (a file or folder, may be
+    // empty); true with the chosen file's path.
+    virtual bool chooseFile(Text &path) = 0;
 };
 
 DialogSeam &dialogs();
@@ -34,6 +37,7 @@ void setDialogSeam(DialogSeam *seam);
 inline void messageBox(const Text &text) { dialogs().messageBox(text); }
 inline bool inputBox(Text &text) { return dialogs().inputBox(text); }
 inline bool askYesNo(const Text &text) { return dialogs().askYesNo(text); }
+inline bool chooseFile(Text &path) { return dialogs().chooseFile(path); }
 
 // Creates the window anew, disables the other windows while it is open, and
 // returns when it has been closed; the window is gone afterwards.

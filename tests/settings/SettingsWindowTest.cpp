@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace morvane::test {
@@ -73,7 +74,7 @@ TEST_F(SettingsTest, OpensFreshOnTheConnectionTab)
 {
     open([&](SettingsWindow &w) {
         EXPECT_EQ(w.windowTitle(), "设置");
-        EXPECT_EQ(w.frameGeometry().size(), QSize(416, 390)); // outer size
+        EXPECT_EQ(w.frameGeometry().size(), QSize(416, 470)); // outer size, grown by the TLS and SSH rows
         EXPECT_EQ(w.tabs->currentTab(), 2);
         ASSERT_EQ(w.tabs->count(), 3);
         EXPECT_EQ(w.tabs->tabText(0), "隐藏不常用的库");
@@ -92,6 +93,17 @@ TEST_F(SettingsTest, OpensFreshOnTheConnectionTab)
         EXPECT_GE(rowOf(*w.databaseList, "mysql"), 0);
         EXPECT_EQ(w.tabs->designRect(w.hideButton), QRect(256, 280, 136, 56));
         EXPECT_EQ(w.findChild<QPushButton *>("按钮3"), w.saveButton);
+        // TLS and the tunnel: a drop-down at "优先", the other boxes empty.
+        ASSERT_EQ(w.tlsCombo->count(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(w.tlsCombo->itemText(i),
+                      QString::fromUtf8(std::array{"优先", "必须", "验证", "关闭"}[i]));
+        EXPECT_EQ(w.tlsCombo->currentIndex(), 0);
+        for (QLineEdit *box : {w.caBox, w.sshHostBox, w.sshUserBox, w.sshPasswordBox, w.sshKeyBox})
+            EXPECT_TRUE(box->text().isEmpty());
+        EXPECT_EQ(w.sshPasswordBox->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(w.caButton->text(), "选择…");
+        EXPECT_EQ(w.sshKeyButton->text(), "选择…");
     });
 }
 
@@ -181,7 +193,7 @@ TEST_F(SettingsTest, TestConnectionReplacesTheConnection)
         bool connected;
     } cases[] = {
         {"", "root", "", "连接成功", true},
-        {"127.0.0.1", "no_such_user_h4", "x", "连接失败", false},
+        {"127.0.0.1", "no_such_user_h4", "x", "连接失败\n用户名或密码错误", false},
         {"", "", "", "连接成功", true}, // the library's defaults reach the sandbox
     };
     for (const Case &c : cases) {

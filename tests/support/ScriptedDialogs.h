@@ -17,19 +17,21 @@ public:
     ScriptedDialogs();
     ~ScriptedDialogs() override;
 
-    std::vector<std::string> messages;                  // every messageBox text
+    std::vector<std::string> messages;                   // every messageBox text
     std::deque<std::optional<std::string>> inputAnswers; // nullopt = cancel
-    std::vector<std::string> questions;                 // every askYesNo text
+    std::vector<std::string> questions;                  // every askYesNo text
     std::deque<bool> yesNoAnswers;
     // Runs while a modal window is open (shown); the window closes after it.
     // Several can be queued: one per modal opening, in order.
     std::deque<std::function<void(QDialog &)>> modalScripts;
     int modalCount = 0;
+    std::deque<std::optional<std::string>> fileAnswers; // nullopt = cancel
 
     void messageBox(const Text &text) override;
     bool inputBox(Text &text) override;
     bool askYesNo(const Text &text) override;
     void runModal(QDialog &window) override;
+    bool chooseFile(Text &path) override;
 };
 
 } // namespace morvane::test
