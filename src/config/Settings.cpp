@@ -353,6 +353,16 @@ Text readSetting(const Text &section, const Text &key)
     return value;
 }
 
+Text readSetting(const SettingKey &key)
+{
+    return readSetting(key.section, key.key);
+}
+
+bool writeSetting(const SettingKey &key, const Text &value)
+{
+    return writeSetting(key.section, key.key, value);
+}
+
 bool writeSetting(const Text &section, const Text &key, const Text &value)
 {
     std::string path = skipLeadingControls(configPath());

@@ -1,6 +1,7 @@
 #pragma once
 // The configuration file: an INI file in the GBK code page, read and written
 // at the moment a value is needed, never cached.
+#include "config/SettingKeys.h"
 #include "text/Text.h"
 
 #include <string>
@@ -19,9 +20,11 @@ std::string configPath();
 bool isSystemDirectory(const std::string &directory);
 
 Text readSetting(const Text &section, const Text &key);
+Text readSetting(const SettingKey &key);
 // Creates the data directory and the file as needed and replaces the file
 // atomically; false when the value could not be stored, or could not be
 // read back (a line break in a name or the value, a key holding "=").
 bool writeSetting(const Text &section, const Text &key, const Text &value);
+bool writeSetting(const SettingKey &key, const Text &value);
 
 } // namespace morvane
