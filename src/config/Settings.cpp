@@ -264,6 +264,87 @@ std::string entryValue(const std::string &lineText)
     return value;
 }
 
+// One entry to store, its names as the file will hold them.
+struct Assignment {
+    std::string section, key, value;
+};
+
+// False when the names or the value could not be read back as themselves.
+bool makeAssignment(const SettingKey &name, const Text &value, Assignment &assignment)
+{
+    const std::string section = trimBlanks(skipLeadingControls(name.section));
+    const std::string key = trimBlanks(skipLeadingControls(name.key));
+    if (section.empty() || key.empty()) return false;
+    // A line break would split the entry and turn the rest of the value into
+    // lines of their own.
+    if (value.find_first_of("\r\n") != std::string::npos) return false;
+    // So would one in a name; and a name the reader would take for something
+    // else (another key, a comment, a section) could never be read back.
+    if (section.find_first_of("\r\n") != std::string::npos ||
+        findClosingBracket(section + "]", 0) != section.size() ||
+        key.find_first_of("\r\n=") != std::string::npos || key[0] == ';' || key[0] == '[')
+        return false;
+    assignment = {section, key, value};
+    return true;
+}
+
+// The file's contents and mode, or none and `mode` unchanged when there is
+// no file yet. False when something other than a regular file is in its
+// place, or it cannot be read.
+bool readCurrentFile(const std::string &path, std::string &contents, mode_t &mode)
+{
+    contents.clear();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode) || !readWholeFile(path, contents)) return false;
+    mode = st.st_mode & 07777;
+    return true;
+}
+
+// The ending of the file's first line that has one; CRLF for a new file, as
+// the Windows functions write it.
+std::string lineEnding(const std::vector<Line> &lines)
+{
+    for (const Line &line : lines) {
+        if (!line.end.empty()) return line.end;
+    }
+    return "\r\n";
+}
+
+// Replaces the entry, or adds it to its section or, with a new section, to
+// the end of the file.
+void setEntry(std::vector<Line> &lines, const Assignment &assignment, const std::string &eol)
+{
+    const std::string &key = assignment.key;
+    std::size_t begin = 0, end = 0;
+    if (!findSection(lines, assignment.section, begin, end)) {
+        lines.push_back({"[" + assignment.section + "]", Line::Section, assignment.section, eol});
+        lines.push_back({key + "=" + assignment.value, Line::Entry, key, eol});
+    } else if (std::size_t entry = findEntry(lines, begin, end, key); entry != std::string::npos) {
+        // The key keeps the spelling it has in the file.
+        lines[entry].text = lines[entry].name + "=" + assignment.value;
+    } else {
+        // After the section's last entry (or its header), so blank lines and
+        // comments that lead to the next section stay in front of it.
+        std::size_t at = begin + 1;
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            if (lines[i].kind == Line::Entry) at = i + 1;
+        }
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                     Line{key + "=" + assignment.value, Line::Entry, key, eol});
+    }
+}
+
+// A last line without an ending gets one: the file ends with a line break,
+// as the Windows functions leave it.
+std::string joinLines(const std::vector<Line> &lines, const std::string &eol)
+{
+    std::string output;
+    for (const Line &line : lines)
+        output += line.text + (line.end.empty() ? eol : line.end);
+    return output;
+}
+
 // Writes `contents` to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`.
 bool replaceFile(const std::string &path, const std::string &contents, mode_t mode)
@@ -365,20 +446,18 @@ bool writeSetting(const SettingKey &key, const Text &value)
 
 bool writeSetting(const Text &section, const Text &key, const Text &value)
 {
-    std::string path = skipLeadingControls(configPath());
-    std::string sectionName = trimBlanks(skipLeadingControls(section));
-    std::string keyName = trimBlanks(skipLeadingControls(key));
-    if (path.empty() || sectionName.empty() || keyName.empty()) return false;
-    // A line break would split the entry and turn the rest of the value into
-    // lines of their own.
-    if (value.find_first_of("\r\n") != std::string::npos) return false;
-    // So would one in a name; and a name the reader would take for something
-    // else (another key, a comment, a section) could never be read back.
-    if (sectionName.find_first_of("\r\n") != std::string::npos ||
-        findClosingBracket(sectionName + "]", 0) != sectionName.size() ||
-        keyName.find_first_of("\r\n=") != std::string::npos || keyName[0] == ';' || keyName[0] == '[')
-        return false;
+    return writeSettings({{SettingKey{section, key}, value}});
+}
 
+bool writeSettings(const std::vector<std::pair<SettingKey, Text>> &values)
+{
+    std::vector<Assignment> assignments;
+    for (const auto &[key, value] : values) {
+        assignments.emplace_back();
+        if (!makeAssignment(key, value, assignments.back())) return false;
+    }
+    std::string path = skipLeadingControls(configPath());
+    if (path.empty()) return false;
     std::size_t slash = path.find_last_of('/');
     std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
     if (!makeDirectories(directory, directory == userConfigDirectory())) return false;
@@ -389,53 +468,15 @@ bool writeSetting(const Text &section, const Text &key, const Text &value)
     struct stat linkStat;
     if (lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) && realpath(path.c_str(), resolved))
         target = resolved;
-
     std::string contents;
     mode_t mode = 0600; // it holds the password
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || !readWholeFile(target, contents)) return false;
-        mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return false;
-    }
+    if (!readCurrentFile(target, contents, mode)) return false;
 
     std::vector<Line> lines = parseLines(contents);
-    std::string eol = "\r\n";
-    for (const Line &line : lines) {
-        if (!line.end.empty()) {
-            eol = line.end;
-            break;
-        }
-    }
-
-    std::size_t begin = 0, end = 0;
-    if (!findSection(lines, sectionName, begin, end)) {
-        lines.push_back({"[" + sectionName + "]", Line::Section, sectionName, eol});
-        lines.push_back({keyName + "=" + value, Line::Entry, keyName, eol});
-    } else if (std::size_t entry = findEntry(lines, begin, end, keyName); entry != std::string::npos) {
-        // The key keeps the spelling it has in the file.
-        lines[entry].text = lines[entry].name + "=" + value;
-    } else {
-        // After the section's last entry (or its header), so blank lines and
-        // comments that lead to the next section stay in front of it.
-        std::size_t at = begin + 1;
-        for (std::size_t i = begin + 1; i < end; ++i) {
-            if (lines[i].kind == Line::Entry) at = i + 1;
-        }
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
-                     Line{keyName + "=" + value, Line::Entry, keyName, eol});
-    }
-
-    std::string output;
-    output.reserve(contents.size() + keyName.size() + value.size() + sectionName.size() + 8);
-    for (const Line &line : lines) {
-        output += line.text;
-        // A last line without an ending gets one: the file ends with a line
-        // break, as the Windows functions leave it.
-        output += line.end.empty() ? eol : line.end;
-    }
-    return replaceFile(target, output, mode);
+    const std::string eol = lineEnding(lines);
+    for (const Assignment &assignment : assignments)
+        setEntry(lines, assignment, eol);
+    return replaceFile(target, joinLines(lines, eol), mode);
 }
 
 } // namespace morvane

@@ -5,6 +5,8 @@
 #include "text/Text.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace morvane {
 
@@ -26,5 +28,9 @@ Text readSetting(const SettingKey &key);
 // read back (a line break in a name or the value, a key holding "=").
 bool writeSetting(const Text &section, const Text &key, const Text &value);
 bool writeSetting(const SettingKey &key, const Text &value);
+// Several entries in one replacement of the file, each set as writeSetting
+// would, in order: a crash leaves either all of them stored or none. False,
+// and nothing written, when any of them could not be stored.
+bool writeSettings(const std::vector<std::pair<SettingKey, Text>> &values);
 
 } // namespace morvane
