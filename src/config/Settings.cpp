@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,14 +125,14 @@ std::string userConfigDirectory()
     return home + "/.config/morvane";
 }
 
-// mkdir -p; new directories are private to the user when `privateMode`.
-bool makeDirectories(const std::string &path, bool privateMode)
+// mkdir -p; new directories are the user's own, since the file in them
+// holds the password.
+bool makeDirectories(const std::string &path)
 {
     if (path.empty() || isDirectory(path)) return true;
     std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash), privateMode))
-        return false;
-    if (mkdir(path.c_str(), privateMode ? 0700 : 0777) == 0 || errno == EEXIST) return isDirectory(path);
+    if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash))) return false;
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return isDirectory(path);
     return false;
 }
 
@@ -288,17 +289,14 @@ bool makeAssignment(const SettingKey &name, const Text &value, Assignment &assig
     return true;
 }
 
-// The file's contents and mode, or none and `mode` unchanged when there is
-// no file yet. False when something other than a regular file is in its
-// place, or it cannot be read.
-bool readCurrentFile(const std::string &path, std::string &contents, mode_t &mode)
+// The file's contents, or none when there is no file yet. False when
+// something other than a regular file is in its place, or it cannot be read.
+bool readCurrentFile(const std::string &path, std::string &contents)
 {
     contents.clear();
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISREG(st.st_mode) || !readWholeFile(path, contents)) return false;
-    mode = st.st_mode & 07777;
-    return true;
+    return S_ISREG(st.st_mode) && readWholeFile(path, contents);
 }
 
 // The ending of the file's first line that has one; CRLF for a new file, as
@@ -345,21 +343,48 @@ std::string joinLines(const std::vector<Line> &lines, const std::string &eol)
     return output;
 }
 
+void (*g_replaceStepHook)(const char *step) = nullptr;
+
+void replaceStepDone(const char *step)
+{
+    if (g_replaceStepHook) g_replaceStepHook(step);
+}
+
+// A new file beside `path`, readable by the user alone from the moment it
+// exists: it is about to hold the password.
+int createTemporary(const std::string &path, std::string &temp)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = path + ".";
+        for (int i = 0; i < 8; ++i)
+            temp += kLetters[random() % (sizeof kLetters - 1)];
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 // Writes `contents` to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`.
-bool replaceFile(const std::string &path, const std::string &contents, mode_t mode)
+// renames it over `path`, so the file is never left half written, and every
+// write leaves it private whatever mode it had.
+bool replaceFile(const std::string &path, const std::string &contents)
 {
     std::size_t slash = path.find_last_of('/');
     std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    int fd = createTemporary(path, temp);
     if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, contents) && fsync(fd) == 0;
+    replaceStepDone("created");
+    bool ok = writeAll(fd, contents) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
+    if (ok) replaceStepDone("written");
     if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
     }
+    replaceStepDone("renamed");
     int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);
@@ -444,6 +469,11 @@ bool writeSetting(const SettingKey &key, const Text &value)
     return writeSetting(key.section, key.key, value);
 }
 
+void setReplaceStepHook(void (*hook)(const char *step))
+{
+    g_replaceStepHook = hook;
+}
+
 bool writeSetting(const Text &section, const Text &key, const Text &value)
 {
     return writeSettings({{SettingKey{section, key}, value}});
@@ -460,7 +490,7 @@ bool writeSettings(const std::vector<std::pair<SettingKey, Text>> &values)
     if (path.empty()) return false;
     std::size_t slash = path.find_last_of('/');
     std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-    if (!makeDirectories(directory, directory == userConfigDirectory())) return false;
+    if (!makeDirectories(directory)) return false;
 
     // A link to the file is kept as a link: the file it names is replaced.
     char resolved[PATH_MAX];
@@ -469,14 +499,13 @@ bool writeSettings(const std::vector<std::pair<SettingKey, Text>> &values)
     if (lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) && realpath(path.c_str(), resolved))
         target = resolved;
     std::string contents;
-    mode_t mode = 0600; // it holds the password
-    if (!readCurrentFile(target, contents, mode)) return false;
+    if (!readCurrentFile(target, contents)) return false;
 
     std::vector<Line> lines = parseLines(contents);
     const std::string eol = lineEnding(lines);
     for (const Assignment &assignment : assignments)
         setEntry(lines, assignment, eol);
-    return replaceFile(target, joinLines(lines, eol), mode);
+    return replaceFile(target, joinLines(lines, eol));
 }
 
 } // namespace morvane

@@ -33,4 +33,8 @@ bool writeSetting(const SettingKey &key, const Text &value);
 // and nothing written, when any of them could not be stored.
 bool writeSettings(const std::vector<std::pair<SettingKey, Text>> &values);
 
+// For tests: called after each step of a replacement of the file ("created",
+// "written", "renamed"), so that a crash can be injected between them.
+void setReplaceStepHook(void (*hook)(const char *step));
+
 } // namespace morvane

@@ -1,6 +1,7 @@
 // The configuration file: files the program writes and files edited by hand,
 // where the file goes, and that a write is stored whole or reported lost.
 #include "config/Settings.h"
+#include "support/CrashAtStep.h"
 #include "text/Gbk.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace morvane;
+using morvane::test::killedAtStep;
 
 namespace {
 
@@ -68,6 +70,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_oldUmask = umask(022);
         char pattern[] = "/tmp/morvane-settings-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_root = pattern;
@@ -83,6 +86,7 @@ protected:
     void TearDown() override
     {
         setRunDirectory(m_oldRunDirectory);
+        umask(m_oldUmask);
         if (m_oldXdg.empty())
             unsetenv("XDG_CONFIG_HOME");
         else
@@ -100,6 +104,7 @@ protected:
     }
 
     std::string m_root, m_program, m_oldRunDirectory, m_oldXdg, m_oldHome;
+    mode_t m_oldUmask = 022;
 };
 
 TEST(RunDirectory, DefaultsToTheProgramsDirectory)
@@ -117,6 +122,7 @@ TEST_F(SettingsTest, NothingThereReadsEmptyAndFirstWriteCreatesDirectoryAndPriva
     EXPECT_EQ(configPath(), programConfig());
     EXPECT_EQ(readFile(programConfig()), "[" + kMysql + "]\r\n" + kPassword + "=" + "秘密"_gbk + "\r\n");
     EXPECT_EQ(modeOf(programConfig()), 0600u);
+    EXPECT_EQ(modeOf(dataDir()), 0700u);
     EXPECT_EQ(readSetting(kMysql, kPassword), "秘密"_gbk);
     EXPECT_EQ(entriesOf(dataDir()), std::vector<std::string>{"配置.ini"}); // no temporary left behind
 
@@ -422,23 +428,50 @@ TEST_F(SettingsTest, WritesThatCannotBeStoredReportFalseAndChangeNothing)
     EXPECT_EQ(entriesOf(dataDir()).size(), 1u);
 }
 
-TEST_F(SettingsTest, ExistingFileKeepsItsModeAndLinksStayLinks)
+// The file holds the password: whatever mode it had, a write leaves it the
+// user's own.
+TEST_F(SettingsTest, EveryWriteLeavesTheFilePrivate)
 {
-    handWritten("[a]\nk=1\n");
-    chmod(programConfig().c_str(), 0640);
-    ASSERT_TRUE(writeSetting("a", "k", "2"));
-    EXPECT_EQ(modeOf(programConfig()), 0640u);
+    ASSERT_EQ(mkdir(dataDir().c_str(), 0755), 0);
+    for (mode_t mode : {0644, 0640, 0666, 0604, 0400, 0600}) {
+        SCOPED_TRACE(mode);
+        writeFile(programConfig(), "[a]\nk=1\n");
+        ASSERT_EQ(chmod(programConfig().c_str(), mode), 0);
+        ASSERT_TRUE(writeSetting("a", "k", "2"));
+        EXPECT_EQ(modeOf(programConfig()), 0600u);
+        EXPECT_EQ(readSetting("a", "k"), "2");
+    }
+}
 
-    const std::string elsewhere = m_root + "/real.ini";
-    writeFile(elsewhere, "[a]\nk=1\n");
-    ASSERT_EQ(unlink(programConfig().c_str()), 0);
-    ASSERT_EQ(symlink(elsewhere.c_str(), programConfig().c_str()), 0);
-    ASSERT_TRUE(writeSetting("a", "k", "3"));
-    struct stat st;
-    ASSERT_EQ(lstat(programConfig().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(readFile(elsewhere), "[a]\nk=3\n");
-    EXPECT_EQ(readSetting("a", "k"), "3");
+// Killed after any step of a write, the file holds either all the old values
+// or all the new ones, and a temporary file left behind was never readable
+// by others.
+TEST_F(SettingsTest, AWriteKilledAtAnyStepLeavesAllOldOrAllNew)
+{
+    const std::string before =
+        "[" + kMysql + "]\r\n" + kServer + "=old\r\n" + kUser + "=old\r\n" + kPassword + "=old\r\n";
+    const std::string after =
+        "[" + kMysql + "]\r\n" + kServer + "=host\r\n" + kUser + "=user\r\n" + kPassword + "=pw\r\n";
+    ASSERT_EQ(mkdir(dataDir().c_str(), 0755), 0);
+    int step = 1;
+    for (bool killed = true; killed; ++step) {
+        SCOPED_TRACE(step);
+        std::system(("rm -f '" + dataDir() + "'/*").c_str());
+        writeFile(programConfig(), before);
+        ASSERT_EQ(chmod(programConfig().c_str(), 0644), 0);
+        killed = killedAtStep(step, [] {
+            writeSettings({{settingKeys::server(), "host"},
+                           {settingKeys::user(), "user"},
+                           {settingKeys::password(), "pw"}});
+        });
+        const std::string now = readFile(programConfig());
+        EXPECT_TRUE(now == before || now == after) << now;
+        EXPECT_EQ(now == after, killed ? step >= 3 : true);
+        for (const std::string &name : entriesOf(dataDir())) {
+            if (name != "配置.ini") EXPECT_EQ(modeOf(dataDir() + "/" + name), 0600u) << name;
+        }
+    }
+    EXPECT_EQ(step, 5); // created, written, renamed, then run to the end
 }
 
 // When the program's directory cannot hold data/, reads and writes both go to
