@@ -125,10 +125,19 @@ void SettingsWindow::testConnection()
 
 void SettingsWindow::saveConnectionSettings()
 {
-    bool saved = writeSetting(settingKeys::server(), getText(serverBox));
-    saved = writeSetting(settingKeys::user(), getText(userBox)) && saved;
-    saved = writeSetting(settingKeys::password(), getText(passwordBox)) && saved;
-    if (!saved) messageBox("保存失败"_gbk);
+    const Text server = getText(serverBox), user = getText(userBox), password = getText(passwordBox);
+    // An entry of the file is one line: a line break in a box could not be
+    // stored.
+    if ((server + user + password).find_first_of("\r\n") != Text::npos) {
+        messageBox("保存失败：服务器、用户名和密码不能含有换行"_gbk);
+        return;
+    }
+    // One replacement of the file: a crash never leaves the new server with
+    // the old password.
+    if (!writeSettings({{settingKeys::server(), server},
+                        {settingKeys::user(), user},
+                        {settingKeys::password(), password}}))
+        messageBox("保存失败"_gbk);
 }
 
 } // namespace morvane

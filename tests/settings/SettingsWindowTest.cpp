@@ -2,6 +2,8 @@
 // databases, the grid font size, testing and storing the connection.
 #include "support/WindowFixture.h"
 
+#include "support/CrashAtStep.h"
+
 #include "db/Connection.h"
 #include "schema/SchemaTree.h"
 #include "settings/SettingsWindow.h"
@@ -227,6 +229,56 @@ TEST_F(SettingsTest, SaveStoresTheConnectionSettings)
     for (const char *key : {"本地mysql服务器", "本地mysql用户名", "本地mysql密码"})
         EXPECT_EQ(f.setting("本地mysql配置", key), "") << key;
     EXPECT_TRUE(f.dialogs.messages.empty());
+}
+
+// Killed at any step of 保存配置, the file holds the three old values or the
+// three new ones, never a mix; the keys keep their order in the file.
+TEST_F(SettingsTest, ASaveKilledAtAnyStepLeavesAllOldOrAllNew)
+{
+    const auto stored = [this] {
+        std::string values;
+        for (const char *key : {"本地mysql服务器", "本地mysql用户名", "本地mysql密码"})
+            values += f.setting("本地mysql配置", key) + "|";
+        return values;
+    };
+    open([&](SettingsWindow &w) {
+        QTest::keyClicks(w.serverBox, "host");
+        QTest::keyClicks(w.userBox, "user");
+        QTest::keyClicks(w.passwordBox, "pw");
+        int step = 1;
+        for (bool killed = true; killed; ++step) {
+            SCOPED_TRACE(step);
+            f.writeIni(
+                "[本地mysql配置]\r\n本地mysql服务器=old\r\n本地mysql用户名=old\r\n本地mysql密码=old\r\n");
+            killed = killedAtStep(step, [&] { QTest::mouseClick(w.saveButton, Qt::LeftButton); });
+            const std::string now = stored();
+            EXPECT_TRUE(now == "old|old|old|" || now == "host|user|pw|") << now;
+        }
+        EXPECT_EQ(step, 5); // one replacement of three steps, then run to the end
+
+        f.writeIni("");
+        QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    });
+    QFile file(QString::fromStdString(configPath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(gbkToUtf8(file.readAll().toStdString()),
+              "[本地mysql配置]\r\n本地mysql服务器=host\r\n本地mysql用户名=user\r\n本地mysql密码=pw\r\n");
+    EXPECT_TRUE(f.dialogs.messages.empty());
+}
+
+// A line break cannot be kept in the file: the save is refused with a
+// message saying why, and the stored values stay.
+TEST_F(SettingsTest, ALineBreakInABoxIsRefused)
+{
+    f.writeIni("[本地mysql配置]\r\n本地mysql服务器=old\r\n本地mysql用户名=old\r\n本地mysql密码=old\r\n");
+    open([&](SettingsWindow &w) {
+        w.serverBox->setText("host");
+        w.passwordBox->setText("p\nw");
+        QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"保存失败：服务器、用户名和密码不能含有换行"});
+    for (const char *key : {"本地mysql服务器", "本地mysql用户名", "本地mysql密码"})
+        EXPECT_EQ(f.setting("本地mysql配置", key), "old") << key;
 }
 
 TEST_F(SettingsTest, AStoreThatFailsIsReported)
