@@ -28,7 +28,8 @@
 // - A section name ends at the first ']' that is a character of its own, not
 //   the second byte of a GBK character (乚 is 0x81 0x5D).
 // - Only a regular file of sane size is read: a FIFO, a device or a runaway
-//   file in its place reads as absent and is never overwritten.
+//   file in its place reads as absent and is never overwritten. Nor is a
+//   link in its place or in that of its folder, nor another user's file.
 // - A rewrite changes only the entry's line (or adds one), keeping comments,
 //   blank lines and everything else byte for byte, and replaces the file
 //   through a temporary file and a rename so it is never left half written.
@@ -136,16 +137,15 @@ bool makeDirectories(const std::string &path)
     return false;
 }
 
-// Reads a regular file of at most kFileLimit bytes. Opening does not block
-// (a FIFO without a writer would), and the size is checked again while
+// Reads the regular file open at `fd`, of at most kFileLimit bytes, and
+// owned by `owner` unless that is -1. The size is checked again while
 // reading, since the file may grow.
-bool readWholeFile(const std::string &path, std::string &contents)
+bool readOpenFile(int fd, std::string &contents, uid_t owner = static_cast<uid_t>(-1))
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
     contents.clear();
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kFileLimit;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kFileLimit &&
+              (owner == static_cast<uid_t>(-1) || st.st_uid == owner);
     char buffer[65536];
     while (ok) {
         ssize_t n = read(fd, buffer, sizeof buffer);
@@ -158,8 +158,17 @@ bool readWholeFile(const std::string &path, std::string &contents)
             ok = false;
         }
     }
-    close(fd);
     if (!ok) contents.clear();
+    return ok;
+}
+
+// Opening does not block (a FIFO without a writer would).
+bool readWholeFile(const std::string &path, std::string &contents)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = readOpenFile(fd, contents);
+    close(fd);
     return ok;
 }
 
@@ -289,14 +298,19 @@ bool makeAssignment(const SettingKey &name, const Text &value, Assignment &assig
     return true;
 }
 
-// The file's contents, or none when there is no file yet. False when
-// something other than a regular file is in its place, or it cannot be read.
-bool readCurrentFile(const std::string &path, std::string &contents)
+// The file's contents, or none when there is no file yet. False when what
+// stands in its place is not the user's own regular file: a link (planted to
+// have the password written where its planter can read it, or to overwrite
+// someone's file), another user's file, a FIFO or a folder. Such a file is
+// never replaced.
+bool readOwnFile(int dirFd, const std::string &name, std::string &contents)
 {
     contents.clear();
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
-    return S_ISREG(st.st_mode) && readWholeFile(path, contents);
+    int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    bool ok = readOpenFile(fd, contents, geteuid());
+    close(fd);
+    return ok;
 }
 
 // The ending of the file's first line that has one; CRLF for a new file, as
@@ -350,46 +364,42 @@ void replaceStepDone(const char *step)
     if (g_replaceStepHook) g_replaceStepHook(step);
 }
 
-// A new file beside `path`, readable by the user alone from the moment it
+// A new file beside `name`, readable by the user alone from the moment it
 // exists: it is about to hold the password.
-int createTemporary(const std::string &path, std::string &temp)
+int createTemporary(int dirFd, const std::string &name, std::string &temp)
 {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = path + ".";
+        temp = name + ".";
         for (int i = 0; i < 8; ++i)
             temp += kLetters[random() % (sizeof kLetters - 1)];
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-// Writes `contents` to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`, so the file is never left half written, and every
-// write leaves it private whatever mode it had.
-bool replaceFile(const std::string &path, const std::string &contents)
+// Writes `contents` to a temporary file beside `name`, flushes it to disk and
+// renames it over `name`, so the file is never left half written, and every
+// write leaves it private whatever mode it had. The rename replaces the
+// folder's entry, whatever it has become meanwhile; nothing is written
+// through it.
+bool replaceFile(int dirFd, const std::string &name, const std::string &contents)
 {
-    std::size_t slash = path.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string temp;
-    int fd = createTemporary(path, temp);
+    int fd = createTemporary(dirFd, name, temp);
     if (fd < 0) return false;
     replaceStepDone("created");
     bool ok = writeAll(fd, contents) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok) replaceStepDone("written");
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (!ok || renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
+        unlinkat(dirFd, temp.c_str(), 0);
         return false;
     }
     replaceStepDone("renamed");
-    int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    fsync(dirFd);
     return true;
 }
 
@@ -486,26 +496,27 @@ bool writeSettings(const std::vector<std::pair<SettingKey, Text>> &values)
         assignments.emplace_back();
         if (!makeAssignment(key, value, assignments.back())) return false;
     }
-    std::string path = skipLeadingControls(configPath());
-    if (path.empty()) return false;
-    std::size_t slash = path.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-    if (!makeDirectories(directory)) return false;
-
-    // A link to the file is kept as a link: the file it names is replaced.
-    char resolved[PATH_MAX];
-    std::string target = path;
-    struct stat linkStat;
-    if (lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) && realpath(path.c_str(), resolved))
-        target = resolved;
+    const std::string path = skipLeadingControls(configPath());
+    const std::size_t slash = path.find_last_of('/');
+    const std::string directory =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty() || !makeDirectories(directory)) return false;
+    // Neither the folder nor the file is ever taken through a link in its
+    // place.
+    int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) return false;
     std::string contents;
-    if (!readCurrentFile(target, contents)) return false;
-
-    std::vector<Line> lines = parseLines(contents);
-    const std::string eol = lineEnding(lines);
-    for (const Assignment &assignment : assignments)
-        setEntry(lines, assignment, eol);
-    return replaceFile(target, joinLines(lines, eol));
+    bool ok = readOwnFile(dirFd, name, contents);
+    if (ok) {
+        std::vector<Line> lines = parseLines(contents);
+        const std::string eol = lineEnding(lines);
+        for (const Assignment &assignment : assignments)
+            setEntry(lines, assignment, eol);
+        ok = replaceFile(dirFd, name, joinLines(lines, eol));
+    }
+    close(dirFd);
+    return ok;
 }
 
 } // namespace morvane

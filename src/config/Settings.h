@@ -23,9 +23,11 @@ bool isSystemDirectory(const std::string &directory);
 
 Text readSetting(const Text &section, const Text &key);
 Text readSetting(const SettingKey &key);
-// Creates the data directory and the file as needed and replaces the file
-// atomically; false when the value could not be stored, or could not be
-// read back (a line break in a name or the value, a key holding "=").
+// Creates the data directory (owner only) as needed and replaces the file
+// atomically with one that only its owner can read; false when the value
+// could not be stored, or could not be read back (a line break in a name or
+// the value, a key holding "="), and when a link or another user's file
+// stands in the file's place, or a link in its folder's.
 bool writeSetting(const Text &section, const Text &key, const Text &value);
 bool writeSetting(const SettingKey &key, const Text &value);
 // Several entries in one replacement of the file, each set as writeSetting

@@ -474,6 +474,73 @@ TEST_F(SettingsTest, AWriteKilledAtAnyStepLeavesAllOldOrAllNew)
     EXPECT_EQ(step, 5); // created, written, renamed, then run to the end
 }
 
+// Someone who can write to data/ (or to the program's folder) puts a link in
+// place of the file or of data/, or a file of their own: a save never
+// writes through the link nor replaces their file, and reports the value
+// lost. Files of another user need root to make; the tests run as root.
+TEST_F(SettingsTest, NeverWritesThroughALinkNorReplacesAnotherUsersFile)
+{
+    const std::string victim = m_root + "/victim.ini";
+    const std::string elsewhere = m_root + "/elsewhere";
+    const uid_t other = 65534;
+    const bool root = geteuid() == 0;
+    const struct {
+        const char *name;
+        bool needsRoot;
+        std::function<void()> plant;
+        std::string watched; // what must stay untouched
+    } cases[] = {
+        {"link to another user's file", true,
+         [&] {
+             ASSERT_EQ(chown(victim.c_str(), other, other), 0);
+             ASSERT_EQ(symlink(victim.c_str(), programConfig().c_str()), 0);
+         },
+         victim},
+        {"link to the user's own file", false,
+         [&] { ASSERT_EQ(symlink(victim.c_str(), programConfig().c_str()), 0); }, victim},
+        {"another user's file", true,
+         [&] {
+             ASSERT_EQ(rename(victim.c_str(), programConfig().c_str()), 0);
+             ASSERT_EQ(chown(programConfig().c_str(), other, other), 0);
+         },
+         programConfig()},
+        {"data/ a link to another folder", false,
+         [&] {
+             ASSERT_EQ(rmdir(dataDir().c_str()), 0);
+             ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+             ASSERT_EQ(rename(victim.c_str(), (elsewhere + "/配置.ini").c_str()), 0);
+             ASSERT_EQ(symlink(elsewhere.c_str(), dataDir().c_str()), 0);
+         },
+         elsewhere + "/配置.ini"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) continue;
+        std::system(("rm -rf '" + dataDir() + "' '" + elsewhere + "'").c_str());
+        ASSERT_EQ(mkdir(dataDir().c_str(), 0755), 0);
+        writeFile(victim, "[a]\nk=1\n");
+        ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+        c.plant();
+        struct stat before, placeBefore;
+        ASSERT_EQ(stat(c.watched.c_str(), &before), 0);
+        ASSERT_EQ(lstat(programConfig().c_str(), &placeBefore), 0);
+
+        EXPECT_FALSE(writeSetting(kMysql, kPassword, "secret"));
+        EXPECT_FALSE(writeSetting("a", "k", "2"));
+
+        struct stat after, placeAfter;
+        ASSERT_EQ(stat(c.watched.c_str(), &after), 0);
+        EXPECT_EQ(readFile(c.watched), "[a]\nk=1\n");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        ASSERT_EQ(lstat(programConfig().c_str(), &placeAfter), 0);
+        EXPECT_EQ(placeAfter.st_ino, placeBefore.st_ino);
+        EXPECT_EQ(entriesOf(dataDir()).size(), 1u); // no temporary left behind
+    }
+    if (!root) GTEST_SKIP() << "the cases with another user's files need root";
+}
+
 // When the program's directory cannot hold data/, reads and writes both go to
 // the user's configuration directory.
 TEST_F(SettingsTest, UnusableProgramDirectoryFallsBackToUserConfiguration)

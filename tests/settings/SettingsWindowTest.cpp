@@ -18,6 +18,8 @@
 #include <QStyleOptionViewItem>
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace morvane::test {
 namespace {
@@ -279,6 +281,38 @@ TEST_F(SettingsTest, ALineBreakInABoxIsRefused)
     EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"保存失败：服务器、用户名和密码不能含有换行"});
     for (const char *key : {"本地mysql服务器", "本地mysql用户名", "本地mysql密码"})
         EXPECT_EQ(f.setting("本地mysql配置", key), "old") << key;
+}
+
+// A link planted in place of the file, to a file of another user (root
+// runs the tests): 保存配置 says 保存失败 and the file keeps its contents,
+// its owner and its mode.
+TEST_F(SettingsTest, ASaveThroughAPlantedLinkIsRefused)
+{
+    const std::string victim = f.dir.path().toStdString() + "/victim.ini";
+    {
+        QFile file(QString::fromStdString(victim));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[a]\nk=1\n");
+    }
+    ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+    if (geteuid() == 0) ASSERT_EQ(chown(victim.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(unlink(configPath().c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), configPath().c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(victim.c_str(), &before), 0);
+
+    open([&](SettingsWindow &w) {
+        QTest::keyClicks(w.passwordBox, "secret");
+        QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"保存失败"});
+    QFile file(QString::fromStdString(victim));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), "[a]\nk=1\n");
+    struct stat after;
+    ASSERT_EQ(stat(victim.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
 }
 
 TEST_F(SettingsTest, AStoreThatFailsIsReported)
