@@ -16,7 +16,8 @@
 // - "[section]" lines open sections, "key=value" lines are entries, lines
 //   that begin with ';' are comments; blanks around names and values are not
 //   part of them, and a value wrapped in a pair of '"' or '\'' reads without
-//   them.
+//   them. So the writer wraps a value in '"' when reading would otherwise
+//   change it, and every value reads back as written.
 // - Section and key names match ignoring the case of ASCII characters only;
 //   the second byte of a GBK character is never folded, so two different
 //   Chinese names never match each other.
@@ -274,6 +275,18 @@ std::string entryValue(const std::string &lineText)
     return value;
 }
 
+// The value as the entry holds it. The reader drops blanks around a value and
+// one pair of quotes around the rest; a value it would change so is written
+// inside a pair of double quotes, which the reader takes off again. Any
+// other value is written exactly as passed, as it always was.
+std::string storedValue(const std::string &value)
+{
+    const bool blankAtAnEnd = !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
+    const bool quoted =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    return blankAtAnEnd || quoted ? '"' + value + '"' : value;
+}
+
 // One entry to store, its names as the file will hold them.
 struct Assignment {
     std::string section, key, value;
@@ -294,7 +307,7 @@ bool makeAssignment(const SettingKey &name, const Text &value, Assignment &assig
         findClosingBracket(section + "]", 0) != section.size() ||
         key.find_first_of("\r\n=") != std::string::npos || key[0] == ';' || key[0] == '[')
         return false;
-    assignment = {section, key, value};
+    assignment = {section, key, storedValue(value)};
     return true;
 }
 

@@ -246,7 +246,8 @@ TEST_F(SettingsTest, RewriteKeepsEverythingElse)
         {"no final line break", "[a]\nk=1", "a", "k", "2", "[a]\nk=2\n"},
         {"first of two sections", "[a]\nk=1\n[A]\nk=2\n", "a", "k", "3", "[a]\nk=3\n[A]\nk=2\n"},
         {"empty file", "", "a", "k", "v", "[a]\r\nk=v\r\n"},
-        {"value written as passed", "[a]\r\n", "a", "k", " 'q' ", "[a]\r\nk= 'q' \r\n"},
+        {"plain value written as passed", "[a]\r\n", "a", "k", "p=w;\"'", "[a]\r\nk=p=w;\"'\r\n"},
+        {"value the reader would trim is quoted", "[a]\r\n", "a", "k", " 'q' ", "[a]\r\nk=\" 'q' \"\r\n"},
         {"lone CR kept", "[a]\rk=1\r[b]\rk=2\r", "b", "k", "3", "[a]\rk=1\r[b]\rk=3\r"},
         {"lone CR, key added", "[a]\rk=1\r\r[b]\r", "a", "j", "2", "[a]\rk=1\rj=2\r\r[b]\r"},
         {"lone CR, section added", "[a]\rk=1", "c", "k", "v", "[a]\rk=1\r[c]\rk=v\r"},
@@ -398,6 +399,42 @@ TEST_F(SettingsTest, TheProgramsOwnValuesRoundTrip)
                                              "=root\r\n" + kPassword + "=p=w;\"'\r\n[" + kSoftware + "]\r\n" +
                                              kHidden + "=a|b|\r\n" + kFont + "=12\r\n[" + kWidths +
                                              "]\r\ndb.T=60|\r\n");
+}
+
+// Every entry of the file gives back exactly what was written: values the
+// reader would change (blanks at an end, a pair of quotes around them) are
+// stored inside double quotes, all others exactly as passed, so files
+// written before read the same.
+TEST_F(SettingsTest, EveryValueReadsBackExactly)
+{
+    const SettingKey keys[] = {settingKeys::server(),
+                               settingKeys::user(),
+                               settingKeys::password(),
+                               settingKeys::hiddenDatabases(),
+                               settingKeys::gridFontSize(),
+                               settingKeys::columnWidths("db.t"),
+                               settingKeys::columnWidths("運"_gbk)};
+    const struct {
+        Text value;
+        bool quoted;
+    } values[] = {
+        {"' pw '", true},      {"\"pw\"", true},     {" pw", true},          {"pw ", true},
+        {"\tpw\t", true},      {" ", true},          {"''", true},           {"\"\"", true},
+        {"\"a\" \"b\"", true}, {" 密码 "_gbk, true}, {"\"", false},          {"'", false},
+        {"\"x'", false},       {"'x", false},        {"x\"", false},         {"p w", false},
+        {"a=b", false},        {"=", false},         {";pw", false},         {"[pw]", false},
+        {"]", false},          {"[", false},         {"密码123"_gbk, false}, {"乚"_gbk, false},
+        {"", false},
+    };
+    for (const SettingKey &key : keys) {
+        for (const auto &v : values) {
+            SCOPED_TRACE(gbkToUtf8(key.key) + " = <" + gbkToUtf8(v.value) + ">");
+            ASSERT_TRUE(writeSetting(key, v.value));
+            EXPECT_EQ(readSetting(key), v.value);
+            const Text line = key.key + "=" + (v.quoted ? "\"" + v.value + "\"" : v.value) + "\r\n";
+            EXPECT_NE(readFile(programConfig()).find(line), std::string::npos);
+        }
+    }
 }
 
 TEST_F(SettingsTest, WritesThatCannotBeStoredReportFalseAndChangeNothing)

@@ -233,6 +233,20 @@ TEST_F(SettingsTest, SaveStoresTheConnectionSettings)
     EXPECT_TRUE(f.dialogs.messages.empty());
 }
 
+// Passwords with blanks or quotes at their ends come back as typed: the
+// next start connects with exactly them.
+TEST_F(SettingsTest, PasswordsWithBlanksOrQuotesSurviveASave)
+{
+    for (const char *password : {"' pw '", "\"pw\"", " pw", "'pw'"}) {
+        open([&](SettingsWindow &w) {
+            QTest::keyClicks(w.passwordBox, password);
+            QTest::mouseClick(w.saveButton, Qt::LeftButton);
+        });
+        EXPECT_EQ(f.setting("本地mysql配置", "本地mysql密码"), password);
+    }
+    EXPECT_TRUE(f.dialogs.messages.empty());
+}
+
 // Killed at any step of 保存配置, the file holds the three old values or the
 // three new ones, never a mix; the keys keep their order in the file.
 TEST_F(SettingsTest, ASaveKilledAtAnyStepLeavesAllOldOrAllNew)
