@@ -22,9 +22,9 @@ void runStartup(MainWindow &window)
     connectHandlers(window);
     window.workspaceTabs->selectTab(2);
 
-    const Text server = readSetting("本地mysql配置"_gbk, "本地mysql服务器"_gbk);
-    const Text user = readSetting("本地mysql配置"_gbk, "本地mysql用户名"_gbk);
-    const Text password = readSetting("本地mysql配置"_gbk, "本地mysql密码"_gbk);
+    const Text server = readSetting(settingKeys::server());
+    const Text user = readSetting(settingKeys::user());
+    const Text password = readSetting(settingKeys::password());
     AppState &state = appState();
     state.connection = connect(server, user, password);
     execute(state.connection, "set names gbk");
@@ -34,8 +34,8 @@ void runStartup(MainWindow &window)
         openModal<SettingsWindow>(window);
     }
 
-    const Text hiddenDatabases = readSetting("软件设置"_gbk, "隐藏库"_gbk);
-    applyGridFontSize(window, readSetting("软件设置"_gbk, "字体大小"_gbk));
+    const Text hiddenDatabases = readSetting(settingKeys::hiddenDatabases());
+    applyGridFontSize(window, readSetting(settingKeys::gridFontSize()));
     populateSchemaTree(window, hiddenDatabases);
     fillTypeCombo(window.typeCombo);
 }
