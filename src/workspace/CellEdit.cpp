@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/ErrorText.h"
+#include "db/RecordSet.h"
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "text/Gbk.h"
@@ -86,10 +87,9 @@ std::int64_t countRows(int connection, const Text &table, const Text &where)
         messageBox(serverErrorText(connection));
         return -1;
     }
-    const int rows = storeResult(connection);
+    const RecordSet rows = RecordSet::store(connection);
     Text count;
-    readField(rows, 0, count);
-    freeResult(rows);
+    readField(rows.handle(), 0, count);
     return std::int64_t(toNumber(count));
 }
 

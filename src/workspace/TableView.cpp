@@ -1,6 +1,7 @@
 #include "workspace/TableView.h"
 
 #include "db/Connection.h"
+#include "db/RecordSet.h"
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "text/Gbk.h"
@@ -42,38 +43,36 @@ void openTable(MainWindow &window, const Text &database, const Text &table)
     std::vector<int> widths{50};
 
     execute(connection, "show full columns from " + name);
-    const int columns = storeResult(connection);
-    const std::uint64_t count = rowCount(columns);
+    const RecordSet columns = RecordSet::store(connection);
+    const std::uint64_t count = rowCount(columns.handle());
     static const char *const kShown[] = {"Type", "Key", "Default", "Extra", "Comment"};
     for (std::uint64_t i = 0; i < count; ++i) {
         ListView &list = *window.structureList;
         const int r = list.listAppendRow();
         Text field;
-        readField(columns, "Field", field);
+        readField(columns.handle(), "Field", field);
         list.listSetCell(r, 0, toText(r + 1));
         list.listSetCell(r, 1, field);
         for (int k = 0; k < 5; ++k) {
             Text value;
-            readField(columns, kShown[k], value);
+            readField(columns.handle(), kShown[k], value);
             list.listSetCell(r, k + 2, value);
         }
         comboAddItem(window.afterColumnCombo, field);
         titles.push_back(field);
         widths.push_back(textLength(field) * 12);
-        nextRow(columns);
+        nextRow(columns.handle());
     }
-    freeResult(columns);
     grid.listSetColumns(titles, widths);
 
     restoreColumnWidths(window, qualified);
     runGridQuery(window, getText(window.queryBox));
 
     execute(connection, "show create table " + name);
-    const int create = storeResult(connection);
+    const RecordSet create = RecordSet::store(connection);
     Text statement;
-    readField(create, "Create Table", statement);
+    readField(create.handle(), "Create Table", statement);
     setText(window.createStatementBox, formatCreateStatement(statement));
-    freeResult(create);
 }
 
 Text formatCreateStatement(const Text &statement)
