@@ -236,11 +236,7 @@ bool isSetNamesGbk(const Text &statement)
         ++begin;
     while (end > begin && std::isspace(static_cast<unsigned char>(statement[end - 1])))
         --end;
-    if (end - begin != kSetNamesGbk.size()) return false;
-    for (std::size_t i = 0; i < end - begin; ++i) {
-        if (std::tolower(static_cast<unsigned char>(statement[begin + i])) != kSetNamesGbk[i]) return false;
-    }
-    return true;
+    return sameAsciiFold(statement.substr(begin, end - begin), Text(kSetNamesGbk));
 }
 
 bool tracked(MYSQL *mysql, enum_session_state_type type, Text *value = nullptr)
@@ -260,7 +256,7 @@ Text nextWord(const Text &statement, std::size_t &i)
     Text word;
     while (i < statement.size() &&
            (std::isalnum(static_cast<unsigned char>(statement[i])) || statement[i] == '_'))
-        word += char(std::tolower(static_cast<unsigned char>(statement[i++])));
+        word += char(foldAscii(static_cast<unsigned char>(statement[i++])));
     return word;
 }
 
@@ -289,7 +285,7 @@ Text outsideQuotes(const Text &statement)
         }
         const std::size_t n = gbkCharLength(statement, i);
         for (std::size_t k = 0; k < n; ++k)
-            out += char(std::tolower(static_cast<unsigned char>(statement[i + k])));
+            out += char(foldAscii(static_cast<unsigned char>(statement[i + k])));
         i += n;
     }
     return out;

@@ -109,11 +109,6 @@ const Text &cellValuePlaceholder()
     return placeholder;
 }
 
-bool sameAsciiFold(const Text &a, const Text &b)
-{
-    return a.size() == b.size() && findText(a, b, 1, true) == 1;
-}
-
 ConsoleValue consoleValue(const Text &value)
 {
     ConsoleValue cv;
