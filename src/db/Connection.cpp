@@ -2,6 +2,7 @@
 
 #include "db/ReservedWords.h"
 #include "db/ResultTable.h"
+#include "db/SqlScan.h"
 #include "text/Gbk.h"
 
 #include <errmsg.h>
@@ -262,31 +263,20 @@ Text nextWord(const Text &statement, std::size_t &i)
 
 // The statement in lower case with its quoted texts and names blanked out,
 // so words are looked for only where the server reads them as such.
+// Comments stay: the server runs what stands in "/*! … */".
 Text outsideQuotes(const Text &statement)
 {
     Text out;
     out.reserve(statement.size());
     for (std::size_t i = 0; i < statement.size();) {
-        const char c = statement[i];
-        if (c == '\'' || c == '"' || c == '`') {
-            for (++i; i < statement.size();) {
-                if (gbkCharLength(statement, i) == 2 || (statement[i] == '\\' && c != '`')) {
-                    i += 2;
-                } else if (statement[i] == c) {
-                    ++i;
-                    if (i >= statement.size() || statement[i] != c) break;
-                    ++i;
-                } else {
-                    ++i;
-                }
-            }
+        const SqlPiece piece = sqlPieceAt(statement, i);
+        if (piece.kind == SqlPiece::Literal || piece.kind == SqlPiece::Name) {
             out += ' ';
-            continue;
+        } else {
+            for (std::size_t k = piece.start; k < piece.end; ++k)
+                out += char(foldAscii(static_cast<unsigned char>(statement[k])));
         }
-        const std::size_t n = gbkCharLength(statement, i);
-        for (std::size_t k = 0; k < n; ++k)
-            out += char(foldAscii(static_cast<unsigned char>(statement[i + k])));
-        i += n;
+        i = piece.end;
     }
     return out;
 }
