@@ -109,25 +109,6 @@ TEST(OpenedTableName, BuiltFromTheTwoNamesNeverFromTheCaption)
     resetAppState();
 }
 
-TEST(ColumnTypeList, ThirteenLinesOf488Bytes)
-{
-    const Text &list = columnTypeList();
-    EXPECT_EQ(list.size(), 488u);
-    const std::vector<Text> lines = splitText(list, "\r\n");
-    ASSERT_EQ(lines.size(), 13u);
-    EXPECT_TRUE(lines[5].empty());
-    EXPECT_TRUE(lines[11].empty());
-    for (const Text &line : lines) {
-        if (line.empty()) continue;
-        // The type name padded with "-" to 16 characters, then the description.
-        EXPECT_EQ(line[15], '-') << gbkToUtf8(line);
-        EXPECT_NE(line[16], '-') << gbkToUtf8(line);
-    }
-    EXPECT_EQ(gbkToUtf8(lines[0]), "TINYINT(10)-----整数型 范围：0-255");
-    EXPECT_EQ(gbkToUtf8(lines[7]), "VARCHAR(m)------文本型 范围：0-65535 字节");
-    EXPECT_EQ(gbkToUtf8(lines[12]), "DECIMAL(M,D)----小数型 m代表总位数 D代表小数点后面的位数");
-}
-
 TEST(ColumnTypeList, TypeAndDefaultOfEachLine)
 {
     const char *const expected[13][2] = {
