@@ -1,6 +1,6 @@
 // The texts the workspace composes, checked as texts: the sort rewrite, the
-// reformatted create statement, the type catalogue and its rules, and the
-// column editor's statements.
+// reformatted create statement, what opening a table runs, the type
+// catalogue and its rules, and the column editor's statements.
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "text/Gbk.h"
@@ -81,6 +81,38 @@ TEST(CreateStatement, OneDefinitionPerLine)
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatCreateStatement(c.in), c.out);
+}
+
+TEST(OpenTablePlan, StatementsAndCaptionFromTheTwoNames)
+{
+    const struct {
+        const char *database, *table, *caption, *name;
+    } cases[] = {
+        {"shop", "goods", "shop.goods", "shop.goods"},
+        {"my-db", "order", "my-db.order", "`my-db`.`order`"},
+        {"da.b", "t", "da.b.t", "`da.b`.t"},
+        {"商店", "商品", "商店.商品", "商店.商品"},
+        {"d", "a`b", "d.a`b", "d.`a``b`"},
+        // Left for the server to refuse.
+        {"", "t", ".t", ".t"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        const OpenTablePlan plan = planOpenTable(utf8ToGbk(c.database), utf8ToGbk(c.table));
+        const std::string name = c.name;
+        EXPECT_EQ(gbkToUtf8(plan.caption), c.caption);
+        EXPECT_EQ(gbkToUtf8(plan.columnsQuery), "show full columns from " + name);
+        EXPECT_EQ(gbkToUtf8(plan.gridQuery), "select * from " + name + " limit 100");
+        EXPECT_EQ(gbkToUtf8(plan.createQuery), "show create table " + name);
+    }
+}
+
+TEST(OpenTablePlan, GridColumnsAreWideByTheNamesBytes)
+{
+    EXPECT_EQ(gridColumnsFor({}).titles, std::vector<Text>{"序"_gbk});
+    const GridColumns grid = gridColumnsFor({{"id", {}}, {"名称"_gbk, {}}, {"", {}}});
+    EXPECT_EQ(grid.titles, (std::vector<Text>{"序"_gbk, "id", "名称"_gbk, ""}));
+    EXPECT_EQ(grid.widths, (std::vector<int>{50, 24, 48, 0}));
 }
 
 TEST(OpenedTableName, BuiltFromTheTwoNamesNeverFromTheCaption)
