@@ -49,6 +49,16 @@ std::vector<Token> tokens(const Text &s)
     return out;
 }
 
+// How much of a value longer than the console shows: up to the first
+// character that would end past the limit.
+std::size_t shownBytes(const Text &value)
+{
+    std::size_t size = 0;
+    for (std::size_t n; size + (n = gbkCharLength(value, size)) <= kConsoleValueLimit;)
+        size += n;
+    return size;
+}
+
 Text trimmed(const Text &text)
 {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -67,15 +77,8 @@ const Text &cellValuePlaceholder()
 ConsoleValue consoleValue(const Text &value)
 {
     ConsoleValue cv;
-    std::size_t size = value.size();
-    if (size > kConsoleValueLimit) {
-        // Cut before the first character that would end past the limit.
-        cv.cut = true;
-        size = 0;
-        for (std::size_t n; size + (n = gbkCharLength(value, size)) <= kConsoleValueLimit;)
-            size += n;
-    }
-    const std::string_view v(value.data(), size);
+    cv.cut = value.size() > kConsoleValueLimit;
+    const std::string_view v(value.data(), cv.cut ? shownBytes(value) : value.size());
     Text &shown = cv.shown;
     shown.reserve(v.size() + v.size() / kConsoleLineChars * 2 + 64);
     bool lone = false;
