@@ -455,7 +455,7 @@ bool isPlainName(const Text &name)
     for (std::size_t i = 0; i < name.size();) {
         const std::size_t n = gbkCharLength(name, i);
         const char c = name[i];
-        const bool plain = (n == 2 && !hasPunctuationTrail(name, i)) || (c >= 'a' && c <= 'z') ||
+        const bool plain = (n > 1 && !hasPunctuationTrail(name, i)) || (c >= 'a' && c <= 'z') ||
                            (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || c == '$';
         if (!plain) return false;
         i += n;
@@ -472,7 +472,7 @@ bool selectOn(MYSQL *mysql, const Text &name)
     bool backquoteTrail = false;
     for (std::size_t i = 0; i < name.size() && !backquoteTrail;) {
         const std::size_t n = gbkCharLength(name, i);
-        backquoteTrail = n == 2 && name[i + 1] == '`';
+        backquoteTrail = n > 1 && name[i + 1] == '`';
         i += n;
     }
     if (!backquoteTrail) return mysql_select_db(mysql, name.c_str()) == 0;
@@ -489,9 +489,9 @@ Text escapeGbk(const Text &value)
     out.reserve(value.size() + value.size() / 8 + 2);
     for (std::size_t i = 0; i < value.size();) {
         const std::size_t n = gbkCharLength(value, i);
-        if (n == 2) {
-            out.append(value, i, 2);
-            i += 2;
+        if (n > 1) {
+            out.append(value, i, n);
+            i += n;
             continue;
         }
         // A lead byte without a valid second byte is escaped, so the server

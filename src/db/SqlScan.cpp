@@ -32,8 +32,8 @@ std::size_t quotedEnd(std::string_view s, std::size_t at)
     const char quote = s[at];
     std::size_t j = at + 1;
     while (j < s.size()) {
-        if (gbkCharLength(s, j) == 2) {
-            j += 2;
+        if (const std::size_t n = gbkCharLength(s, j); n > 1) {
+            j += n;
         } else if (quote != '`' && s[j] == '\\') {
             j += 2;
         } else if (s[j] == quote) {
