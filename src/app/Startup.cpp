@@ -29,15 +29,15 @@ void runStartup(MainWindow &window)
     state.connection = outcome.connection;
     // The old password no longer opens the server: the new one is kept
     // where the old one came from.
-    if (outcome.passwordChanged) writeSetting("本地mysql配置"_gbk, "本地mysql密码"_gbk, outcome.newPassword);
+    if (outcome.passwordChanged) writeSetting(settingKeys::password(), outcome.newPassword);
     execute(state.connection, "set names gbk");
     if (state.connection == 0) {
         // Goes on with whatever connection the settings window leaves.
         openModal<SettingsWindow>(window);
     }
 
-    const Text hiddenDatabases = readSetting("软件设置"_gbk, "隐藏库"_gbk);
-    applyGridFontSize(window, readSetting("软件设置"_gbk, "字体大小"_gbk));
+    const Text hiddenDatabases = readSetting(settingKeys::hiddenDatabases());
+    applyGridFontSize(window, readSetting(settingKeys::gridFontSize()));
     populateSchemaTree(window, hiddenDatabases);
     fillTypeCombo(window.typeCombo);
 }

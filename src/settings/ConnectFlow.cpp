@@ -10,17 +10,16 @@ namespace morvane {
 
 ConnectOptions readConnectOptions()
 {
-    const Text section = "本地mysql配置"_gbk;
     ConnectOptions options;
-    options.server = readSetting(section, "本地mysql服务器"_gbk);
-    options.user = readSetting(section, "本地mysql用户名"_gbk);
-    options.password = readSetting(section, "本地mysql密码"_gbk);
-    options.tls = tlsModeFromText(readSetting(section, "加密连接"_gbk));
-    options.caFile = readSetting(section, "CA证书"_gbk);
-    options.sshHost = readSetting(section, "SSH主机"_gbk);
-    options.sshUser = readSetting(section, "SSH用户"_gbk);
-    options.sshPassword = readSetting(section, "SSH密码"_gbk);
-    options.sshKeyFile = readSetting(section, "SSH私钥"_gbk);
+    options.server = readSetting(settingKeys::server());
+    options.user = readSetting(settingKeys::user());
+    options.password = readSetting(settingKeys::password());
+    options.tls = tlsModeFromText(readSetting(settingKeys::tlsMode()));
+    options.caFile = readSetting(settingKeys::caFile());
+    options.sshHost = readSetting(settingKeys::sshHost());
+    options.sshUser = readSetting(settingKeys::sshUser());
+    options.sshPassword = readSetting(settingKeys::sshPassword());
+    options.sshKeyFile = readSetting(settingKeys::sshKeyFile());
     return options;
 }
 

@@ -122,7 +122,7 @@ SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::fillDatabaseList()
 {
-    const Text hidden = readSetting("软件设置"_gbk, "隐藏库"_gbk);
+    const Text hidden = readSetting(settingKeys::hiddenDatabases());
     for (const Text &name : listDatabases(appState().connection)) {
         const int row = databaseList->listAppendRow(name);
         databaseList->listSetCheckState(row, isHiddenDatabase(hidden, name) ? 1 : 0);
@@ -134,7 +134,7 @@ void SettingsWindow::hideCheckedDatabases()
     Text value;
     for (int row : checkedRows(*databaseList))
         value += databaseList->listCell(row, 0) + "|";
-    if (!writeSetting("软件设置"_gbk, "隐藏库"_gbk, value)) messageBox("保存失败"_gbk);
+    if (!writeSetting(settingKeys::hiddenDatabases(), value)) messageBox("保存失败"_gbk);
     // The tree follows the choice for this run even when it could not be kept.
     populateSchemaTree(m_main, value);
 }
@@ -143,7 +143,7 @@ void SettingsWindow::applyGridFontSize()
 {
     const Text size = comboText(fontSizeCombo);
     morvane::applyGridFontSize(m_main, size);
-    writeSetting("软件设置"_gbk, "字体大小"_gbk, size);
+    writeSetting(settingKeys::gridFontSize(), size);
 }
 
 ConnectOptions SettingsWindow::connectOptions() const
@@ -183,17 +183,27 @@ void SettingsWindow::chooseInto(QLineEdit *box)
 
 void SettingsWindow::saveConnectionSettings()
 {
-    const Text section = "本地mysql配置"_gbk;
-    bool saved = writeSetting(section, "本地mysql服务器"_gbk, getText(serverBox));
-    saved = writeSetting(section, "本地mysql用户名"_gbk, getText(userBox)) && saved;
-    saved = writeSetting(section, "本地mysql密码"_gbk, getText(passwordBox)) && saved;
-    saved = writeSetting(section, "加密连接"_gbk, comboText(tlsCombo)) && saved;
-    saved = writeSetting(section, "CA证书"_gbk, getText(caBox)) && saved;
-    saved = writeSetting(section, "SSH主机"_gbk, getText(sshHostBox)) && saved;
-    saved = writeSetting(section, "SSH用户"_gbk, getText(sshUserBox)) && saved;
-    saved = writeSetting(section, "SSH密码"_gbk, getText(sshPasswordBox)) && saved;
-    saved = writeSetting(section, "SSH私钥"_gbk, getText(sshKeyBox)) && saved;
-    if (!saved) messageBox("保存失败"_gbk);
+    const Text server = getText(serverBox), user = getText(userBox), password = getText(passwordBox);
+    // An entry of the file is one line: a line break in a box could not be
+    // stored.
+    const Text others = getText(caBox) + getText(sshHostBox) + getText(sshUserBox) + getText(sshPasswordBox) +
+                        getText(sshKeyBox);
+    if ((server + user + password + others).find_first_of("\r\n") != Text::npos) {
+        messageBox("保存失败：服务器、用户名和密码不能含有换行"_gbk);
+        return;
+    }
+    // One replacement of the file: a crash never leaves the new server with
+    // the old password, nor the old tunnel.
+    if (!writeSettings({{settingKeys::server(), server},
+                        {settingKeys::user(), user},
+                        {settingKeys::password(), password},
+                        {settingKeys::tlsMode(), comboText(tlsCombo)},
+                        {settingKeys::caFile(), getText(caBox)},
+                        {settingKeys::sshHost(), getText(sshHostBox)},
+                        {settingKeys::sshUser(), getText(sshUserBox)},
+                        {settingKeys::sshPassword(), getText(sshPasswordBox)},
+                        {settingKeys::sshKeyFile(), getText(sshKeyBox)}}))
+        messageBox("保存失败"_gbk);
 }
 
 } // namespace morvane
