@@ -2,6 +2,12 @@
 
 #include "text/Gbk.h"
 
+// The library is built with TLS: its connection keeps OpenSSL's SSL object.
+#define HAVE_TLS
+#include <ma_pvio.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
 namespace morvane {
 
 namespace {
@@ -69,12 +75,31 @@ ClientTarget setUpClient(MYSQL *mysql, const ConnectOptions &options, unsigned t
             mysql_options(mysql, MYSQL_OPT_SSL_CA, ca.c_str());
         }
         // Through a tunnel the library would match the name against the
-        // tunnel's 127.0.0.1; the name is then only checked when it is that.
-        const bool nameHolds = !tunnelPort || address.host == "127.0.0.1";
-        setFlag(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, nameHolds);
+        // tunnel's 127.0.0.1: unless that is the name, the library checks
+        // the chain only (given a CA, the system's without one) and the
+        // name is checked after the handshake.
+        const bool libraryChecksName = !tunnelPort || address.host == "127.0.0.1";
+        setFlag(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, libraryChecksName);
+        if (!libraryChecksName) {
+            target.certificateName = address.host.empty() ? Text("localhost") : address.host;
+            if (options.caFile.empty()) mysql_options(mysql, MYSQL_OPT_SSL_CAPATH, "/etc/ssl/certs");
+        }
         target.requireTls = true;
     }
     return target;
+}
+
+bool certificateNames(MYSQL *mysql, const Text &host)
+{
+    const MARIADB_PVIO *pvio = mysql->net.pvio;
+    if (!pvio || !pvio->ctls || !pvio->ctls->ssl) return false;
+    X509 *certificate = SSL_get1_peer_certificate(static_cast<SSL *>(pvio->ctls->ssl));
+    if (!certificate) return false;
+    const std::string name = gbkToUtf8(host);
+    const bool named = X509_check_host(certificate, name.data(), name.size(), 0, nullptr) == 1 ||
+                       X509_check_ip_asc(certificate, name.c_str(), 0) == 1;
+    X509_free(certificate);
+    return named;
 }
 
 } // namespace morvane

@@ -19,11 +19,18 @@ struct ClientTarget {
     bool requireTls = false;
     // TLS was turned off on purpose.
     bool tlsOff = false;
+    // "验证" through a tunnel: the library checks the chain, and the name
+    // the certificate must hold is checked here once the handshake is done.
+    Text certificateName;
 };
 
 // Sets the protocol and TLS options on `mysql`; `tunnelPort` is the local
 // end of an SSH tunnel, 0 for none.
 ClientTarget setUpClient(MYSQL *mysql, const ConnectOptions &options, unsigned tunnelPort);
+
+// The connection's TLS certificate names `host` (a DNS name or an IP
+// address).
+bool certificateNames(MYSQL *mysql, const Text &host);
 
 // Where the server box's address leads when seen from the SSH host.
 struct ForwardTarget {

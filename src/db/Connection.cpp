@@ -256,6 +256,13 @@ MYSQL *openMysql(const ConnectOptions &options, unsigned tunnelPort, unsigned ti
         mysql_close(mysql);
         return nullptr;
     }
+    if (!target.certificateName.empty() && !certificateNames(mysql, target.certificateName)) {
+        out.failure = ConnectFailure::CertificateRefused;
+        out.reason = "服务器证书被拒绝："_gbk + "服务器证书上的名称与所连主机名不符"_gbk;
+        out.detail = "the certificate does not name " + target.certificateName;
+        mysql_close(mysql);
+        return nullptr;
+    }
     out.cipher = cipher ? cipher : "";
     return mysql;
 }

@@ -528,6 +528,36 @@ TEST(Tunnel, ConnectsThroughAKnownHost)
     o.tls = TlsMode::Required;
     EXPECT_NE(connect(o), 0) << reason();
     EXPECT_FALSE(lastConnectResult().cipher.empty());
+
+    // "验证" through the tunnel: the certificate must name the server box's
+    // host, not the tunnel's local end.
+    struct Case {
+        std::string server;
+        std::string ca;
+        const char *reason; // nullptr: connects
+    } cases[] = {
+        {"127.0.0.1:" + env("TLS_PORT"), certificate("ca.pem"), nullptr},
+        {"[::1]:" + env("TLS_PORT"), certificate("ca.pem"), nullptr},
+        {"localhost:" + env("TLS_PORT"), certificate("ca.pem"),
+         "服务器证书被拒绝：服务器证书上的名称与所连主机名不符"},
+        {"[::1]:" + env("TLS_PORT"), certificate("other-ca.pem"),
+         "服务器证书被拒绝：服务器证书不是由所选CA证书签发的"},
+        {"[::1]:" + env("TLS_PORT"), "", "服务器证书被拒绝：服务器证书不是由所选CA证书签发的"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.server + " " + c.ca);
+        o = tunnelled(c.server, "native");
+        o.password = "native-pw";
+        o.tls = TlsMode::Verified;
+        o.caFile = c.ca;
+        const int connection = connect(o);
+        if (c.reason) {
+            EXPECT_EQ(connection, 0);
+            EXPECT_EQ(reason(), c.reason) << gbkToUtf8(lastConnectResult().detail);
+        } else {
+            EXPECT_NE(connection, 0) << reason();
+        }
+    }
 }
 
 TEST(Tunnel, HostKeysAreCheckedAsSshDoes)
