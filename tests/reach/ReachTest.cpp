@@ -2,6 +2,7 @@
 // paths in the server box, TLS in its four modes with real certificates, an
 // SSH tunnel through a private sshd, accounts that cannot log in and why.
 // The TLS server and sshd are started for this program only.
+#include "app/CoreDumps.h"
 #include "db/ClientSetup.h"
 #include "db/Connection.h"
 #include "db/ErrorText.h"
@@ -26,6 +27,8 @@
 #include <map>
 #include <netinet/in.h>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -758,6 +761,17 @@ TEST(Secrets, StayOutOfOutputAndTheProcessList)
         EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in:\n" << output;
         EXPECT_EQ(commandLines.find(secret), std::string::npos) << secret;
     }
+}
+
+// What the program does at its start, so no core file holds a password.
+TEST(Secrets, NoCoreFile)
+{
+    EXPECT_TRUE(keepOutOfCoreFiles());
+    rlimit limit = {};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &limit), 0);
+    EXPECT_EQ(limit.rlim_cur, 0u);
+    EXPECT_EQ(limit.rlim_max, 0u);
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
 }
 
 } // namespace
