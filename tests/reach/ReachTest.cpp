@@ -398,6 +398,42 @@ TEST(Logins, EachAccountSaysWhy)
     mysql_close(root);
 }
 
+// The numbers and texts of MySQL 8 servers, which cannot run here.
+TEST(Logins, MysqlEightFailuresSayWhy)
+{
+    struct Case {
+        unsigned number;
+        const char *text;
+        ConnectFailure failure;
+        const char *reason;
+    } cases[] = {
+        {3159, "Connections using insecure transport are prohibited while --require_secure_transport=ON.",
+         ConnectFailure::TlsRequired, "服务器要求加密连接"},
+        {3118, "Access denied for user 'u'@'h'. Account is locked.", ConnectFailure::AccountLocked,
+         "该账户已被锁定"},
+        {1862,
+         "Your password has expired. To log in you must change it using a client that supports expired "
+         "passwords.",
+         ConnectFailure::PasswordExpired, "密码已过期，须设置新密码"},
+        {2061,
+         "Authentication plugin 'caching_sha2_password' reported error: Authentication requires secure "
+         "connection.",
+         ConnectFailure::TlsRequired, "该账户的认证方式要求加密连接"},
+        {2059, "Authentication plugin 'x' couldn't be loaded", ConnectFailure::AuthPlugin,
+         "无法载入该账户的认证插件：Authentication plugin 'x' couldn't be loaded"},
+        {2013, "Lost connection to server at 'handshake: reading initial communication packet'",
+         ConnectFailure::Other,
+         "Lost connection to server at 'handshake: reading initial communication packet'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        const ConnectResult r = classifyClientError(c.number, c.text, false);
+        EXPECT_EQ(r.failure, c.failure);
+        EXPECT_EQ(gbkToUtf8(r.reason), c.reason);
+        EXPECT_EQ(r.detail, c.text);
+    }
+}
+
 // MySQL 8's logins: Connector/C's plugins for them load from where
 // libmariadb3 keeps them. (No MySQL 8 server runs here to log in to.)
 TEST(Logins, MysqlEightPluginsLoad)
