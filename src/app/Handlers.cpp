@@ -4,6 +4,8 @@
 #include "mainwindow/MainWindow.h"
 #include "schema/SchemaTree.h"
 #include "schema/TreeCommands.h"
+#include "settings/SettingsWindow.h"
+#include "ui/Dialogs.h"
 #include "ui/ListView.h"
 #include "ui/TreeView.h"
 #include "workspace/CellEdit.h"
@@ -16,6 +18,17 @@
 #include <QPushButton>
 
 namespace morvane {
+
+namespace {
+
+// 设置 / 首选项. Wired here, not in schema/: the settings window rebuilds the
+// schema tree, so schema must not know settings.
+void preferencesCommand(MainWindow &window)
+{
+    openModal<SettingsWindow>(window);
+}
+
+} // namespace
 
 void connectHandlers(MainWindow &window)
 {
