@@ -35,7 +35,7 @@ void connectHandlers(MainWindow &window)
     auto on = [&window](auto *sender, auto signal, void (*handler)(MainWindow &)) {
         QObject::connect(sender, signal, &window, [&window, handler] { handler(window); });
     };
-    on(window.schemaTree, &TreeView::doubleClicked, onSchemaTreeDoubleClicked);
+    on(window.schemaTree, &TreeView::treeDoubleClicked, onSchemaTreeDoubleClicked);
     on(window.schemaTree, &TreeView::rightPressed, showTreeMenu);
     on(window.runSqlButton, &QPushButton::clicked, runSqlConsole);
     on(window.stripBackquotesButton, &QPushButton::clicked, stripBackquotes);

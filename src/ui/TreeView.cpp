@@ -345,7 +345,7 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTreeWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
+        emit treeDoubleClicked();
 }
 
 } // namespace morvane
