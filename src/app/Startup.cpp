@@ -35,7 +35,7 @@ void runStartup(MainWindow &window)
     }
 
     const Text hiddenDatabases = readSetting("软件设置"_gbk, "隐藏库"_gbk);
-    applyGridFontSize(window, readSetting("软件设置"_gbk, "字体大小"_gbk));
+    setGridFontSize(window, readSetting("软件设置"_gbk, "字体大小"_gbk));
     populateSchemaTree(window, hiddenDatabases);
     fillTypeCombo(window.typeCombo);
 }
