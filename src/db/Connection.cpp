@@ -16,8 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <string_view>
 #include <poll.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -146,13 +146,15 @@ int awaitServer(MYSQL *mysql, int status, const RoundTripControl &control, Clock
 {
     pollfd fds[2] = {};
     fds[0].fd = int(mysql_get_socket(mysql));
-    fds[0].events = short(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
-                          ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
+    fds[0].events =
+        short(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
+              ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
     fds[1].fd = control.cancelFd();
     fds[1].events = POLLIN;
     for (;;) {
         if (control.cancelled()) return -1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return -2;
         long long wait = left;
         if (status & MYSQL_WAIT_TIMEOUT) wait = std::min<long long>(wait, mysql_get_timeout_value_ms(mysql));

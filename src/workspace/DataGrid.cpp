@@ -26,8 +26,8 @@ void runGridQuery(MainWindow &window, const Text &statement)
     // The rows go into one compact block and show as they arrive; column 0
     // shows the row number, column j field j - 1. A statement without rows,
     // or one whose rows fail to arrive, leaves the grid empty.
-    const bool filled =
-        grid.listFetchNumberedRows([connection](ResultTable &rows) { return fetchResultTable(connection, rows); });
+    const bool filled = grid.listFetchNumberedRows(
+        [connection](ResultTable &rows) { return fetchResultTable(connection, rows); });
     if (!filled && fetchRanOutOfMemory(connection)) messageBox("结果太大，内存不足，无法显示"_gbk);
 }
 

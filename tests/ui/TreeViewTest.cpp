@@ -1,7 +1,7 @@
 // The tree of the widget contract: depth-first indexes through inserts and
 // deletes, item properties, and the right press.
-#include "text/Gbk.h"
 #include "ui/TreeView.h"
+#include "text/Gbk.h"
 
 #include <QSignalSpy>
 #include <QTest>
