@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. ctest starts the
-# sandbox MariaDB server before the tests and stops it afterwards. Then the
-# same tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-asan: any finding (a leak included) fails the run.
+# Installs what is missing, checks the format of the sources, builds, and
+# runs every test. ctest starts the sandbox MariaDB server before the tests
+# and stops it afterwards. Then the same tests again, built with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan: any finding
+# (a leak included) fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# The format first: it takes seconds, and a fault there needs no build.
+find src tests \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
