@@ -37,7 +37,7 @@ void runStartup(MainWindow &window)
     }
 
     const Text hiddenDatabases = readSetting(settingKeys::hiddenDatabases());
-    applyGridFontSize(window, readSetting(settingKeys::gridFontSize()));
+    setGridFontSize(window, readSetting(settingKeys::gridFontSize()));
     populateSchemaTree(window, hiddenDatabases);
     fillTypeCombo(window.typeCombo);
 }
