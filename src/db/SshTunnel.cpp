@@ -227,7 +227,9 @@ Text knownHostsPath()
 std::unique_ptr<SshTunnel> SshTunnel::open(const ConnectOptions &options, const RoundTripControl &control,
                                            unsigned timeoutSeconds, ConnectResult &result)
 {
-    static const int initialised = ssh_init();
+    // libssh writes its warnings to stderr unless told otherwise; the layer
+    // logs nothing.
+    static const int initialised = (ssh_init(), ssh_set_log_level(SSH_LOG_NOLOG));
     (void)initialised;
     result = {};
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -259,6 +261,8 @@ std::unique_ptr<SshTunnel> SshTunnel::open(const ConnectOptions &options, const 
     ssh_options_set(ssh, SSH_OPTIONS_TIMEOUT, &timeout);
     // Only what the settings say: no ~/.ssh/config to surprise the user.
     ssh_options_set(ssh, SSH_OPTIONS_PROCESS_CONFIG, &processConfig);
+    const int quiet = SSH_LOG_NOLOG;
+    ssh_options_set(ssh, SSH_OPTIONS_LOG_VERBOSITY, &quiet);
     ssh_set_blocking(ssh, 0);
 
     int rc = untilDone(ssh, control, deadline, result, SSH_AGAIN, [&] { return ssh_connect(ssh); });

@@ -793,6 +793,8 @@ TEST(Secrets, StayOutOfOutputAndTheProcessList)
     ::unlink(path);
     for (const int connection : open)
         EXPECT_NE(connection, 0);
+    // The layer logs nothing at all.
+    EXPECT_EQ(output, "");
     for (const std::string &secret : secrets) {
         EXPECT_EQ(output.find(secret), std::string::npos) << secret << " in:\n" << output;
         EXPECT_EQ(commandLines.find(secret), std::string::npos) << secret;
