@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindow.h"
 #include "schema/SchemaTree.h"
 #include "schema/TreeCommands.h"
+#include "tools/ProcessList.h"
 #include "ui/ListView.h"
 #include "ui/TreeView.h"
 #include "workspace/CellEdit.h"
@@ -39,6 +40,7 @@ void connectHandlers(MainWindow &window)
                      [&window](int x, int y) { prepareCellEdit(window, x, y); });
 
     on(window.preferencesAction, &QAction::triggered, preferencesCommand);
+    on(window.processListAction, &QAction::triggered, showProcessList);
     on(window.newDatabaseAction, &QAction::triggered, newDatabaseCommand);
     on(window.newTableInDatabaseAction, &QAction::triggered, newTableInDatabaseCommand);
     on(window.dropDatabaseAction, &QAction::triggered, dropDatabaseCommand);

@@ -1,4 +1,5 @@
 #include "db/Connection.h"
+#include "db/OpenMysql.h"
 
 #include "db/ReservedWords.h"
 #include "db/ResultTable.h"
@@ -623,6 +624,25 @@ bool cancelStatement(const WaitInfo &info, RoundTripControl &stop)
 Text lastConnectError()
 {
     return g_connectError;
+}
+
+bool connectionLogin(int connection, Login &login)
+{
+    const ConnectionEntry *entry = findConnection(connection);
+    if (!entry) return false;
+    login = {entry->server, entry->user, entry->password};
+    return true;
+}
+
+unsigned long connectionThreadId(int connection)
+{
+    const ConnectionEntry *entry = findConnection(connection);
+    return entry && entry->mysql ? mysql_thread_id(entry->mysql) : 0;
+}
+
+MYSQL *openSideMysql(const Login &login, unsigned timeout, const RoundTripControl &control, Text &error)
+{
+    return openMysql(login.server, login.user, login.password, timeout, control, &error);
 }
 
 void setConnectTimeout(unsigned seconds)
