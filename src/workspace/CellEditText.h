@@ -38,9 +38,6 @@ Text fillPlaceholders(const Text &statement, const std::vector<std::size_t> &at,
 // any other statement.
 bool updateTarget(const Text &statement, Text &table, Text &where);
 
-// Equal but for the case of ASCII letters.
-bool sameAsciiFold(const Text &a, const Text &b);
-
 // True for a column type whose values compare as numbers ("int(11)",
 // "decimal(10,2)", "double unsigned").
 bool isNumericColumnType(const Text &type);

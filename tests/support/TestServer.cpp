@@ -62,14 +62,16 @@ std::string uniqueName(const std::string &prefix)
     return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
 }
 
-ScratchDatabase::ScratchDatabase(const std::string &prefix) : m_name(uniqueName(prefix))
+ScratchDatabase::ScratchDatabase(const std::string &prefix) : ScratchDatabase(Exact{}, uniqueName(prefix)) {}
+
+ScratchDatabase::ScratchDatabase(Exact, std::string name) : m_name(std::move(name))
 {
-    adminExec("create database " + m_name);
+    adminExec("create database " + quotedName(m_name));
 }
 
 ScratchDatabase::~ScratchDatabase()
 {
-    adminExec("drop database if exists `" + m_name + "`");
+    adminExec("drop database if exists " + quotedName(m_name));
 }
 
 } // namespace morvane::test
