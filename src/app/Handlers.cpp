@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindow.h"
 #include "schema/SchemaTree.h"
 #include "schema/TreeCommands.h"
+#include "tools/Export.h"
 #include "tools/ProcessList.h"
 #include "ui/ListView.h"
 #include "ui/TreeView.h"
@@ -41,6 +42,9 @@ void connectHandlers(MainWindow &window)
 
     on(window.preferencesAction, &QAction::triggered, preferencesCommand);
     on(window.processListAction, &QAction::triggered, showProcessList);
+    on(window.exportAction, &QAction::triggered, exportResult);
+    on(window.dumpTableAction, &QAction::triggered, dumpTable);
+    prepareDumpItem(window);
     on(window.newDatabaseAction, &QAction::triggered, newDatabaseCommand);
     on(window.newTableInDatabaseAction, &QAction::triggered, newTableInDatabaseCommand);
     on(window.dropDatabaseAction, &QAction::triggered, dropDatabaseCommand);

@@ -44,6 +44,8 @@ ResultTable &ResultTable::operator=(ResultTable &&other) noexcept
 {
     if (this == &other) return *this;
     m_columns = std::exchange(other.m_columns, 0);
+    m_types = std::move(other.m_types);
+    other.m_types.clear();
     m_chunks = std::move(other.m_chunks);
     m_chunkSizes = std::move(other.m_chunkSizes);
     m_chunkUsed = std::exchange(other.m_chunkUsed, 0);
@@ -80,6 +82,7 @@ void ResultTable::setColumnCount(int columns)
 {
     clear();
     m_columns = std::max(columns, 0);
+    m_types.clear();
 }
 
 char *ResultTable::reserve(std::size_t bytes)

@@ -23,10 +23,21 @@ public:
     ResultTable(ResultTable &&other) noexcept;
     ResultTable &operator=(ResultTable &&other) noexcept;
 
+    // What the server says a column holds, for whoever hands the values on
+    // as numbers (an export to a spreadsheet).
+    enum class ColumnType : std::uint8_t { Text, Exact, Floating };
+
     // Neither of these while another thread reads the table.
     void clear();
     void setColumnCount(int columns);
     int columnCount() const { return m_columns; }
+    // Text for every column until set (after setColumnCount).
+    void setColumnTypes(std::vector<ColumnType> types) { m_types = std::move(types); }
+    ColumnType columnType(int column) const
+    {
+        return column >= 0 && std::size_t(column) < m_types.size() ? m_types[std::size_t(column)]
+                                                                   : ColumnType::Text;
+    }
     // The rows appended so far; what they hold is visible to the thread
     // that reads this count.
     std::size_t rowCount() const { return m_rowCount.load(std::memory_order_acquire); }
@@ -51,6 +62,7 @@ private:
     const char *&rowSlot(std::size_t row) const;
 
     int m_columns = 0;
+    std::vector<ColumnType> m_types;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSizes;
     std::size_t m_chunkUsed = 0;

@@ -11,12 +11,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -116,10 +118,14 @@ public:
         whatLabel->setObjectName(QStringLiteral("busyWhat"));
         timeLabel = new QLabel(this);
         timeLabel->setObjectName(QStringLiteral("busyTime"));
+        progressBar = new QProgressBar(this);
+        progressBar->setObjectName(QStringLiteral("busyProgress"));
+        progressBar->hide();
         cancelButton = new QPushButton(QStringLiteral("取消"), this);
         cancelButton->setObjectName(QStringLiteral("busyCancel"));
         layout->addWidget(whatLabel);
         layout->addWidget(timeLabel);
+        layout->addWidget(progressBar);
         auto *row = new QHBoxLayout;
         row->addStretch();
         row->addWidget(cancelButton);
@@ -131,8 +137,19 @@ public:
         if (rows > 0) text += QStringLiteral("，已收到 %1 行").arg(rows);
         timeLabel->setText(text);
     }
+    void showProgress(qint64 ms, std::uint64_t done, std::uint64_t total)
+    {
+        timeLabel->setText(QStringLiteral("已用时 %1 秒，已写出 %2 / %3 行")
+                               .arg(double(ms) / 1000.0, 0, 'f', 1)
+                               .arg(done)
+                               .arg(total));
+        progressBar->setRange(0, 1000);
+        progressBar->setValue(total ? int(std::min<std::uint64_t>(done, total) * 1000 / total) : 0);
+        progressBar->show();
+    }
     QLabel *whatLabel;
     QLabel *timeLabel;
+    QProgressBar *progressBar;
     QPushButton *cancelButton;
 
 protected:
@@ -205,8 +222,9 @@ bool workDoneWithin(WaitState &state, std::chrono::milliseconds time)
 // runs.
 class SlowRoundTrip {
 public:
-    SlowRoundTrip(const WaitInfo &info, std::shared_ptr<WaitState> state, InputBlock &block)
-        : m_info(info), m_state(std::move(state)), m_block(block)
+    SlowRoundTrip(const WaitInfo &info, std::shared_ptr<WaitState> state, InputBlock &block,
+                  const LocalWork *local = nullptr)
+        : m_info(info), m_state(std::move(state)), m_block(block), m_local(local)
     {
         m_clock.start();
         m_breakTimer.setSingleShot(true);
@@ -255,15 +273,23 @@ private:
         if (!m_box && m_clock.elapsed() >= kBusyBoxDelay) {
             QWidget *over = QApplication::activeModalWidget();
             if (!over) over = QApplication::activeWindow();
-            m_box = new BusyBox(over, firstLine(m_info));
+            m_box = new BusyBox(over, m_local ? m_local->what : firstLine(m_info));
             m_block.letThrough(m_box);
             QObject::connect(m_box->cancelButton, &QPushButton::clicked, [this] { cancel(); });
-            m_box->showTime(m_clock.elapsed(), rowsReceived());
+            showTime();
             m_box->show();
         } else if (m_box) {
-            m_box->showTime(m_clock.elapsed(), rowsReceived());
+            showTime();
         }
         m_tick.start(m_box ? 200 : int(qMax<qint64>(1, kBusyBoxDelay - m_clock.elapsed())));
+    }
+
+    void showTime()
+    {
+        if (m_local && m_local->total > 0)
+            m_box->showProgress(m_clock.elapsed(), rowsReceived(), m_local->total);
+        else
+            m_box->showTime(m_clock.elapsed(), rowsReceived());
     }
 
     void cancel()
@@ -271,10 +297,11 @@ private:
         if (!m_box || !m_box->cancelButton->isEnabled()) return;
         m_box->cancelButton->setEnabled(false);
         m_box->whatLabel->setText(QStringLiteral("正在取消…"));
-        // A connect attempt or a reopen gives up at once; a statement the
-        // server runs is ended by the server.
+        // A connect attempt or a reopen gives up at once, and so does work
+        // of the program's own; a statement the server runs is ended by the
+        // server.
         m_info.control->cancel();
-        if (m_info.connecting) return;
+        if (m_info.connecting || m_local) return;
         {
             std::lock_guard<std::mutex> lock(m_state->mutex);
             m_state->killDone = false;
@@ -305,6 +332,7 @@ private:
     const WaitInfo &m_info;
     std::shared_ptr<WaitState> m_state;
     InputBlock &m_block;
+    const LocalWork *m_local;
     QEventLoop m_loop;
     QElapsedTimer m_clock;
     QPointer<BusyBox> m_box;
@@ -335,6 +363,24 @@ void waitOffThread(const WaitInfo &info, const std::function<void()> &work)
 void installBusyWait()
 {
     setRoundTripWaiter(waitOffThread);
+}
+
+void runLocalWork(const LocalWork &job, const std::function<void()> &work)
+{
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        work();
+        return;
+    }
+    WaitInfo info;
+    info.control = job.control;
+    info.rowsReceived = job.done;
+    auto state = std::make_shared<WaitState>();
+    std::thread worker = startWork(state, work);
+    if (!workDoneWithin(*state, kQuickAnswer)) {
+        InputBlock block;
+        SlowRoundTrip(info, state, block, &job).run();
+    }
+    worker.join();
 }
 
 } // namespace morvane

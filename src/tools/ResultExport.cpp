@@ -1,0 +1,293 @@
+#include "tools/ResultExport.h"
+
+#include "text/Gbk.h"
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace morvane {
+
+namespace {
+
+// Rows between looks at the cancel signal and updates of the count.
+constexpr std::size_t kStride = 1024;
+constexpr std::size_t kFlushBytes = std::size_t(1) << 20;
+// Characters a workbook cell holds.
+constexpr std::size_t kCellChars = 32767;
+
+bool isAscii(std::string_view bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+void appendUtf8(std::string &out, std::string_view gbk)
+{
+    if (isAscii(gbk))
+        out.append(gbk);
+    else
+        out += gbkToUtf8(gbk);
+}
+
+Text systemError(const char *what)
+{
+    return utf8ToGbk(std::string(what) + "：" + std::strerror(errno));
+}
+
+// The file being written: a name beside the target, removed unless renamed.
+class PartFile {
+public:
+    explicit PartFile(const std::string &path)
+        : m_target(path), m_part(path + ".part-" + std::to_string(getpid()))
+    {
+    }
+    ~PartFile()
+    {
+        if (!m_kept) std::remove(m_part.c_str());
+    }
+    const std::string &path() const { return m_part; }
+    bool keep(Text &error)
+    {
+        if (std::rename(m_part.c_str(), m_target.c_str()) != 0) {
+            error = systemError("无法写入文件");
+            return false;
+        }
+        m_kept = true;
+        return true;
+    }
+
+private:
+    std::string m_target;
+    std::string m_part;
+    bool m_kept = false;
+};
+
+ExportOutcome writeCsv(const ExportTable &table, const std::string &path, const RoundTripControl &stop,
+                       std::atomic<std::uint64_t> &done)
+{
+    ExportOutcome outcome;
+    PartFile part(path);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(part.path().c_str(), "wb"), std::fclose);
+    if (!file) {
+        outcome.error = systemError("无法创建文件");
+        return outcome;
+    }
+    std::string out = "\xEF\xBB\xBF";
+    out.reserve(kFlushBytes + (kFlushBytes >> 2));
+    auto flush = [&] {
+        if (std::fwrite(out.data(), 1, out.size(), file.get()) != out.size()) return false;
+        out.clear();
+        return true;
+    };
+    const int columns = int(table.titles.size());
+    for (int c = 0; c < columns; ++c) {
+        if (c) out += ',';
+        appendCsvField(out, table.titles[std::size_t(c)]);
+    }
+    out += "\r\n";
+    std::string scratch;
+    for (std::size_t r = 0; r < table.rows; ++r) {
+        if (r % kStride == 0) {
+            if (stop.cancelled()) {
+                outcome.cancelled = true;
+                return outcome;
+            }
+            done.store(r, std::memory_order_relaxed);
+        }
+        for (int c = 0; c < columns; ++c) {
+            if (c) out += ',';
+            appendCsvField(out, table.cell(r, c, scratch));
+        }
+        out += "\r\n";
+        if (out.size() >= kFlushBytes && !flush()) {
+            outcome.error = systemError("写入失败");
+            return outcome;
+        }
+    }
+    if (!flush() || std::fflush(file.get()) != 0) {
+        outcome.error = systemError("写入失败");
+        return outcome;
+    }
+    if (std::fclose(file.release()) != 0) {
+        outcome.error = systemError("写入失败");
+        return outcome;
+    }
+    done.store(table.rows, std::memory_order_relaxed);
+    outcome.ok = part.keep(outcome.error);
+    outcome.sheets = 1;
+    return outcome;
+}
+
+// Significant digits of a decimal number's text; -1 when it is not one.
+int significantDigits(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    int digits = 0;
+    bool leading = true;
+    bool any = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return -1;
+        any = true;
+        if (c == '0' && leading) continue;
+        leading = false;
+        ++digits;
+    }
+    return any ? digits : -1;
+}
+
+// The value as a workbook number when it is one exactly: a spreadsheet
+// number holds 15 digits, so a longer integer or decimal stays text rather
+// than come back changed.
+bool asNumber(std::string_view text, ResultTable::ColumnType type, double &value)
+{
+    if (type == ResultTable::ColumnType::Text || text.empty() || text.size() > 64) return false;
+    if (type == ResultTable::ColumnType::Exact) {
+        const int digits = significantDigits(text);
+        if (digits < 0 || digits > 15) return false;
+    }
+    char buffer[72];
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    char *end = nullptr;
+    value = std::strtod(buffer, &end);
+    return end == buffer + text.size() && std::isfinite(value);
+}
+
+// Cuts UTF-8 text to the characters one cell holds; true when it did.
+bool cutToCell(std::string &utf8)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+        if (++chars > kCellChars) {
+            utf8.resize(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+ExportOutcome writeXlsx(const ExportTable &table, const std::string &path, const RoundTripControl &stop,
+                        std::atomic<std::uint64_t> &done)
+{
+    ExportOutcome outcome;
+    PartFile part(path);
+    lxw_workbook_options options = {};
+    // Rows go to the file as they are written, so a million of them take
+    // no more memory than one.
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(part.path().c_str(), &options);
+    if (!book) {
+        outcome.error = "无法创建文件"_gbk;
+        return outcome;
+    }
+    lxw_format *bold = workbook_add_format(book);
+    format_set_bold(bold);
+    const int columns = int(std::min<std::size_t>(table.titles.size(), LXW_COL_MAX));
+    lxw_worksheet *sheet = nullptr;
+    std::string utf8;
+    std::string scratch;
+    lxw_error failure = LXW_NO_ERROR;
+    auto newSheet = [&] {
+        sheet = workbook_add_worksheet(book, nullptr);
+        ++outcome.sheets;
+        if (!sheet) return false;
+        worksheet_freeze_panes(sheet, 1, 0);
+        for (int c = 0; c < columns; ++c) {
+            utf8 = gbkToUtf8(table.titles[std::size_t(c)]);
+            cutToCell(utf8);
+            failure = worksheet_write_string(sheet, 0, lxw_col_t(c), utf8.c_str(), bold);
+            if (failure) return false;
+        }
+        return true;
+    };
+    bool ok = newSheet();
+    for (std::size_t r = 0; ok && r < table.rows; ++r) {
+        if (r % kStride == 0) {
+            if (stop.cancelled()) {
+                outcome.cancelled = true;
+                break;
+            }
+            done.store(r, std::memory_order_relaxed);
+        }
+        if (r > 0 && r % kSheetRows == 0 && !newSheet()) {
+            ok = false;
+            break;
+        }
+        const auto row = lxw_row_t(r % kSheetRows + 1);
+        for (int c = 0; c < columns && ok; ++c) {
+            const std::string_view cell = table.cell(r, c, scratch);
+            if (cell.empty()) continue;
+            double number = 0;
+            if (asNumber(cell, table.types[std::size_t(c)], number)) {
+                failure = worksheet_write_number(sheet, row, lxw_col_t(c), number, nullptr);
+            } else {
+                utf8.clear();
+                // The file's text cannot hold a zero byte; the value ends there.
+                appendUtf8(utf8, cell.substr(0, std::min(cell.find('\0'), cell.size())));
+                if (cutToCell(utf8)) ++outcome.cutCells;
+                failure = worksheet_write_string(sheet, row, lxw_col_t(c), utf8.c_str(), nullptr);
+            }
+            ok = failure == LXW_NO_ERROR;
+        }
+    }
+    if (!ok || outcome.cancelled) {
+        // Nothing more is written: the sheets' scratch files go with it.
+        lxw_workbook_free(book);
+        if (!outcome.cancelled)
+            outcome.error = "写入失败："_gbk + utf8ToGbk(failure ? lxw_strerror(failure) : "");
+        return outcome;
+    }
+    failure = workbook_close(book);
+    if (failure) {
+        outcome.error = "写入失败："_gbk + utf8ToGbk(lxw_strerror(failure));
+        return outcome;
+    }
+    done.store(table.rows, std::memory_order_relaxed);
+    outcome.ok = part.keep(outcome.error);
+    return outcome;
+}
+
+} // namespace
+
+void appendCsvField(std::string &out, std::string_view gbk)
+{
+    const bool quote = gbk.find_first_of(std::string_view(",\"\r\n", 4)) != std::string_view::npos;
+    if (!quote) {
+        appendUtf8(out, gbk);
+        return;
+    }
+    out += '"';
+    std::size_t from = 0;
+    for (std::size_t at = gbk.find('"'); at != std::string_view::npos; at = gbk.find('"', at + 1)) {
+        appendUtf8(out, gbk.substr(from, at + 1 - from));
+        out += '"';
+        from = at + 1;
+    }
+    appendUtf8(out, gbk.substr(from));
+    out += '"';
+}
+
+ExportOutcome exportTable(const ExportTable &table, ExportFormat format, const std::string &path,
+                          const RoundTripControl &stop, std::atomic<std::uint64_t> &done)
+{
+    return format == ExportFormat::Csv ? writeCsv(table, path, stop, done)
+                                       : writeXlsx(table, path, stop, done);
+}
+
+} // namespace morvane
