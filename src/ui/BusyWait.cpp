@@ -1,7 +1,10 @@
 #include "ui/BusyWait.h"
 
 #include "db/Connection.h"
+#include "db/LockWaits.h"
+#include "db/ServerSessions.h"
 #include "text/Gbk.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,9 +86,14 @@ protected:
     {
         if (!isUserInput(event->type())) return false;
         if (box) {
-            if (auto *widget = qobject_cast<QWidget *>(target); widget && widget->window() == box)
-                return false;
-            if (target == box->windowHandle()) return false;
+            // The box, and a question it asks, take input.
+            if (auto *widget = qobject_cast<QWidget *>(target)) {
+                for (QWidget *w = widget->window(); w;
+                     w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+                    if (w == box) return false;
+            }
+            for (QWindow *w = qobject_cast<QWindow *>(target); w; w = w->transientParent())
+                if (w == box->windowHandle()) return false;
         }
         event->ignore();
         return true;
@@ -118,6 +126,13 @@ public:
         whatLabel->setObjectName(QStringLiteral("busyWhat"));
         timeLabel = new QLabel(this);
         timeLabel->setObjectName(QStringLiteral("busyTime"));
+        blockerLabel = new QLabel(this);
+        blockerLabel->setObjectName(QStringLiteral("busyBlocker"));
+        blockerLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        blockerLabel->hide();
+        killBlockerButton = new QPushButton(QStringLiteral("结束阻塞者"), this);
+        killBlockerButton->setObjectName(QStringLiteral("busyKillBlocker"));
+        killBlockerButton->hide();
         progressBar = new QProgressBar(this);
         progressBar->setObjectName(QStringLiteral("busyProgress"));
         progressBar->hide();
@@ -126,7 +141,9 @@ public:
         layout->addWidget(whatLabel);
         layout->addWidget(timeLabel);
         layout->addWidget(progressBar);
+        layout->addWidget(blockerLabel);
         auto *row = new QHBoxLayout;
+        row->addWidget(killBlockerButton);
         row->addStretch();
         row->addWidget(cancelButton);
         layout->addLayout(row);
@@ -150,6 +167,8 @@ public:
     QLabel *whatLabel;
     QLabel *timeLabel;
     QProgressBar *progressBar;
+    QLabel *blockerLabel;
+    QPushButton *killBlockerButton;
     QPushButton *cancelButton;
 
 protected:
@@ -160,6 +179,138 @@ protected:
         event->ignore();
         cancelButton->click();
     }
+};
+
+// How the box names the session holding the lock.
+QString blockerText(const LockBlocker &b)
+{
+    QString text;
+    if (b.kind == LockBlocker::RowLock)
+        text = QStringLiteral("正在等待行锁，持有它的是：");
+    else if (b.inferred)
+        text = QStringLiteral("正在等待元数据锁（服务器不说谁持有它，这是最早开始的未提交事务）：");
+    else
+        text = QStringLiteral("正在等待元数据锁，持有它的是：");
+    text += QStringLiteral("\n会话 %1（%2@%3）").arg(b.id).arg(fromGbk(b.user), fromGbk(b.host));
+    if (b.transactionAge >= 0) text += QStringLiteral("，事务已运行 %1 秒").arg(b.transactionAge);
+    if (b.command == "Sleep")
+        text += QStringLiteral("，空闲 %1 秒").arg(b.seconds);
+    else
+        text += QStringLiteral("，当前语句已执行 %1 秒").arg(b.seconds);
+    text += QStringLiteral("\n语句：") + (b.statement.empty() ? QStringLiteral("（空闲，没有正在执行的语句）")
+                                                              : fromGbk(statementFirstLine(b.statement)));
+    return text;
+}
+
+// While the box shows a statement, looks once a second, on a connection of
+// its own on a thread of its own, for a session holding a lock the
+// statement waits for; the box then names it and offers 结束阻塞者. The
+// waiting statement's connection is never touched.
+class BlockerWatch {
+public:
+    // Between two looks.
+    static constexpr auto kInterval = std::chrono::milliseconds(1000);
+
+    BlockerWatch(const WaitInfo &info, BusyBox *box, std::function<bool()> workDone)
+        : m_box(box), m_workDone(std::move(workDone)), m_login{info.server, info.user, info.password},
+          m_connection(std::make_shared<SideConnection>(m_login))
+    {
+        QObject::connect(box->killBlockerButton, &QPushButton::clicked, &m_context, [this] { askAndKill(); });
+        m_thread = std::thread([this, control = info.control, what = info.what] { look(control, what); });
+    }
+    ~BlockerWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        // A server that does not answer is not waited for.
+        m_connection->stop();
+        if (m_killConnection) m_killConnection->stop();
+        m_thread.join();
+        if (m_killer.joinable()) m_killer.join();
+    }
+    BlockerWatch(const BlockerWatch &) = delete;
+    BlockerWatch &operator=(const BlockerWatch &) = delete;
+
+private:
+    void look(const std::shared_ptr<RoundTripControl> &control, const Text &what)
+    {
+        for (;;) {
+            const LockBlocker blocker = findLockBlocker(*m_connection, control->threadId(), what);
+            QMetaObject::invokeMethod(
+                &m_context, [this, blocker] { show(blocker); }, Qt::QueuedConnection);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_wake.wait_for(lock, kInterval, [this] { return m_stop; })) return;
+        }
+    }
+
+    void show(const LockBlocker &blocker)
+    {
+        if (!m_box || m_asking) return;
+        m_blocker = blocker;
+        const bool found = blocker.kind != LockBlocker::None;
+        if (found) m_box->blockerLabel->setText(blockerText(blocker) + m_killReport);
+        m_box->blockerLabel->setVisible(found || !m_killReport.isEmpty());
+        if (!found && !m_killReport.isEmpty()) m_box->blockerLabel->setText(m_killReport.trimmed());
+        m_box->killBlockerButton->setVisible(found);
+        m_box->killBlockerButton->setEnabled(found && !m_killing);
+    }
+
+    void askAndKill()
+    {
+        if (m_blocker.kind == LockBlocker::None || m_killing) return;
+        const LockBlocker blocker = m_blocker;
+        const Text question = "结束阻塞者吗？将断开会话 "_gbk + std::to_string(blocker.id) + "（"_gbk +
+                              blocker.user + "@" + blocker.host +
+                              "）的连接，它未提交的事务会回滚。\r\n语句："_gbk +
+                              (blocker.statement.empty() ? "（空闲，没有正在执行的语句）"_gbk
+                                                         : statementFirstLine(blocker.statement));
+        m_asking = true;
+        const bool yes = askYesNo(question);
+        m_asking = false;
+        if (!yes || !m_box || m_workDone()) return;
+        m_killing = true;
+        m_box->killBlockerButton->setEnabled(false);
+        m_killConnection = std::make_shared<SideConnection>(m_login);
+        m_killer = std::thread([this, connection = m_killConnection, id = blocker.id] {
+            Text error;
+            const KillOutcome outcome = killSession(*connection, id, false, error);
+            QMetaObject::invokeMethod(
+                &m_context, [this, id, outcome, error] { killed(id, outcome, error); }, Qt::QueuedConnection);
+        });
+    }
+
+    void killed(std::uint64_t id, KillOutcome outcome, const Text &error)
+    {
+        m_killing = false;
+        if (outcome == KillOutcome::Failed)
+            m_killReport = QStringLiteral("\n结束会话 %1 失败：").arg(id) + fromGbk(error);
+        else
+            m_killReport = QStringLiteral("\n已结束会话 %1").arg(id);
+        if (m_box) {
+            m_box->blockerLabel->setText(m_box->blockerLabel->text() + m_killReport);
+            m_box->killBlockerButton->setEnabled(outcome == KillOutcome::Failed);
+        }
+    }
+
+    QPointer<BusyBox> m_box;
+    std::function<bool()> m_workDone;
+    Login m_login;
+    std::shared_ptr<SideConnection> m_connection;
+    std::shared_ptr<SideConnection> m_killConnection;
+    // Results come back to the GUI thread through this.
+    QObject m_context;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+    std::thread m_killer;
+    LockBlocker m_blocker;
+    bool m_asking = false;
+    bool m_killing = false;
+    QString m_killReport;
 };
 
 // While a slow round trip waits, user input reaches the busy box only. Waits
@@ -235,6 +386,7 @@ public:
     }
     ~SlowRoundTrip()
     {
+        m_watch.reset();
         m_tick.stop();
         m_breakTimer.stop();
         delete m_box;
@@ -278,6 +430,11 @@ private:
             QObject::connect(m_box->cancelButton, &QPushButton::clicked, [this] { cancel(); });
             showTime();
             m_box->show();
+            if (!m_local && !m_info.connecting)
+                m_watch = std::make_unique<BlockerWatch>(m_info, m_box, [state = m_state] {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    return state->workDone;
+                });
         } else if (m_box) {
             showTime();
         }
@@ -333,6 +490,7 @@ private:
     std::shared_ptr<WaitState> m_state;
     InputBlock &m_block;
     const LocalWork *m_local;
+    std::unique_ptr<BlockerWatch> m_watch;
     QEventLoop m_loop;
     QElapsedTimer m_clock;
     QPointer<BusyBox> m_box;
