@@ -191,6 +191,9 @@ ExportOutcome writeXlsx(const ExportTable &table, const std::string &path, const
     // Rows go to the file as they are written, so a million of them take
     // no more memory than one.
     options.constant_memory = LXW_TRUE;
+    // A sheet's text past 4 GB needs the zip format's 64-bit sizes, which
+    // some older readers refuse, so only a very large result gets them.
+    options.use_zip64 = table.rows * table.titles.size() > std::size_t(40) << 20 ? LXW_TRUE : LXW_FALSE;
     lxw_workbook *book = workbook_new_opt(part.path().c_str(), &options);
     if (!book) {
         outcome.error = "无法创建文件"_gbk;
