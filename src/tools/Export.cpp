@@ -121,47 +121,32 @@ void prepareDumpItem(MainWindow &window)
               : QStringLiteral("保存为 SQL…（需要 mariadb-dump 或 mysqldump，未安装）"));
 }
 
-void dumpTable(MainWindow &)
-{
-    const AppState &state = appState();
-    const QString program = dumpProgram();
-    if (program.isEmpty()) {
-        messageBox("没有找到 mariadb-dump 或 mysqldump：请安装 mariadb-client"_gbk);
-        return;
-    }
-    if (state.openedTable.empty()) {
-        messageBox("请先打开一个表"_gbk);
-        return;
-    }
-    Login login;
-    if (!connectionLogin(state.connection, login)) {
-        messageBox("没有连接到服务器"_gbk);
-        return;
-    }
-    QString path = proposedPath(QStringLiteral(".sql"));
-    int type = 0;
-    if (!saveFile(QStringLiteral("保存为 SQL"), {QStringLiteral("SQL 文件 (*.sql)")}, path, type)) return;
-    if (!path.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive)) path += QLatin1String(".sql");
+namespace {
 
-    // The tool reads no option file, as the program does not either; it
-    // finds the server as the program does (the client library's socket
-    // and port variables pass on in the environment).
+// The tool reads no option file, as the program does not either; it finds
+// the server as the program does (the client library's socket and port
+// variables pass on in the environment). The password is not among these.
+QStringList dumpArguments(const Login &login, const Text &database, const Text &table, const QString &file)
+{
     QStringList arguments{QStringLiteral("--no-defaults"), QStringLiteral("--single-transaction")};
     if (!login.server.empty()) arguments << QStringLiteral("--host=") + fromGbk(login.server);
     if (!login.user.empty()) arguments << QStringLiteral("--user=") + fromGbk(login.user);
-    const QString part = path + QStringLiteral(".part-dump");
-    arguments << QStringLiteral("--result-file=") + part << QStringLiteral("--")
-              << fromGbk(state.openedDatabase) << fromGbk(state.openedTable);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!login.password.empty()) environment.insert(QStringLiteral("MYSQL_PWD"), fromGbk(login.password));
+    arguments << QStringLiteral("--result-file=") + file << QStringLiteral("--") << fromGbk(database)
+              << fromGbk(table);
+    return arguments;
+}
 
+enum class DumpEnd { Done, Failed, Cancelled };
+
+// Runs the tool on a worker thread behind the busy box; 取消 kills it.
+DumpEnd runDump(const QString &what, const QString &program, const QStringList &arguments,
+                const QProcessEnvironment &environment, QString &errors)
+{
     LocalWork job;
-    job.what = QStringLiteral("保存为 SQL：") + QFileInfo(path).fileName();
+    job.what = what;
     job.done = std::make_shared<std::atomic<std::uint64_t>>(0);
     job.control = std::make_shared<RoundTripControl>();
-    bool cancelled = false;
-    bool ok = false;
-    QString errors;
+    DumpEnd end = DumpEnd::Failed;
     runLocalWork(job, [&] {
         QProcess dump;
         dump.setProcessEnvironment(environment);
@@ -174,16 +159,50 @@ void dumpTable(MainWindow &)
             if (job.control->cancelled()) {
                 dump.kill();
                 dump.waitForFinished(5000);
-                cancelled = true;
+                end = DumpEnd::Cancelled;
                 return;
             }
         }
         errors = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
-        ok = dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0;
+        if (dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0) end = DumpEnd::Done;
     });
-    if (!ok) {
+    return end;
+}
+
+} // namespace
+
+void dumpTable(MainWindow &)
+{
+    const AppState &state = appState();
+    const QString program = dumpProgram();
+    Login login;
+    if (program.isEmpty()) {
+        messageBox("没有找到 mariadb-dump 或 mysqldump：请安装 mariadb-client"_gbk);
+        return;
+    }
+    if (state.openedTable.empty()) {
+        messageBox("请先打开一个表"_gbk);
+        return;
+    }
+    if (!connectionLogin(state.connection, login)) {
+        messageBox("没有连接到服务器"_gbk);
+        return;
+    }
+    QString path = proposedPath(QStringLiteral(".sql"));
+    int type = 0;
+    if (!saveFile(QStringLiteral("保存为 SQL"), {QStringLiteral("SQL 文件 (*.sql)")}, path, type)) return;
+    if (!path.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive)) path += QLatin1String(".sql");
+
+    const QString part = path + QStringLiteral(".part-dump");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!login.password.empty()) environment.insert(QStringLiteral("MYSQL_PWD"), fromGbk(login.password));
+    QString errors;
+    const DumpEnd end =
+        runDump(QStringLiteral("保存为 SQL：") + QFileInfo(path).fileName(), program,
+                dumpArguments(login, state.openedDatabase, state.openedTable, part), environment, errors);
+    if (end != DumpEnd::Done) {
         QFile::remove(part);
-        if (!cancelled) messageBox("保存失败："_gbk + toGbk(errors));
+        if (end == DumpEnd::Failed) messageBox("保存失败："_gbk + toGbk(errors));
         return;
     }
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {

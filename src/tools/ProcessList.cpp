@@ -138,6 +138,20 @@ ProcessListWindow::ProcessListWindow(MainWindow &mainWindow, const Login &login)
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1000, 480);
 
+    buildTable();
+    buildLayout();
+    connectControls();
+
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+    connect(m_timer, &QTimer::timeout, this, &ProcessListWindow::refresh);
+    m_timer->start(kRefreshInterval);
+    updateStatus();
+    refresh();
+}
+
+void ProcessListWindow::buildTable()
+{
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(ProcessListModel::SortRole);
     m_proxy->setFilterKeyColumn(-1);
@@ -154,7 +168,10 @@ ProcessListWindow::ProcessListWindow(MainWindow &mainWindow, const Login &login)
     m_table->horizontalHeader()->setStretchLastSection(true);
     for (int c = 0; c < ProcessListModel::ColumnCount; ++c)
         m_table->setColumnWidth(c, kWidths[c]);
+}
 
+void ProcessListWindow::buildLayout()
+{
     m_filter->setObjectName(QStringLiteral("processFilter"));
     m_filter->setPlaceholderText(QStringLiteral("筛选：任一列含有的文字"));
     m_filter->setClearButtonEnabled(true);
@@ -181,7 +198,10 @@ ProcessListWindow::ProcessListWindow(MainWindow &mainWindow, const Login &login)
         new QLabel(QStringLiteral("黄色底的行是 Morvane 自己的连接（粗体为主窗口所用的连接）"), this);
     legend->setStyleSheet(QStringLiteral("QLabel { color: grey; }"));
     layout->addWidget(legend);
+}
 
+void ProcessListWindow::connectControls()
+{
     connect(m_filter, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_proxy->setFilterFixedString(text); });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -191,13 +211,6 @@ ProcessListWindow::ProcessListWindow(MainWindow &mainWindow, const Login &login)
     });
     connect(m_killQuery, &QPushButton::clicked, this, [this] { killSelected(true); });
     connect(m_killConnection, &QPushButton::clicked, this, [this] { killSelected(false); });
-
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
-    connect(m_timer, &QTimer::timeout, this, &ProcessListWindow::refresh);
-    m_timer->start(kRefreshInterval);
-    updateStatus();
-    refresh();
 }
 
 ProcessListWindow::~ProcessListWindow()

@@ -66,6 +66,9 @@ public:
     bool killing() const { return m_killing; }
 
 private:
+    void buildTable();
+    void buildLayout();
+    void connectControls();
     void showSessions(const SessionList &list, unsigned long listId);
     void showKillOutcomes(const std::vector<std::pair<ServerSession, KillOutcome>> &outcomes,
                           const std::vector<Text> &errors, bool queryOnly);

@@ -182,83 +182,123 @@ bool cutToCell(std::string &utf8)
     return false;
 }
 
+// A workbook written row by row: a sheet begins with the titles in bold,
+// frozen, and a result longer than one sheet goes on in the next.
+class XlsxWriter {
+public:
+    XlsxWriter(const ExportTable &table, ExportOutcome &outcome) : m_table(table), m_outcome(outcome)
+    {
+        m_columns = int(std::min<std::size_t>(table.titles.size(), LXW_COL_MAX));
+    }
+    ~XlsxWriter()
+    {
+        // Not closed: nothing more is written, and the sheets' scratch files go.
+        if (m_book) lxw_workbook_free(m_book);
+    }
+    XlsxWriter(const XlsxWriter &) = delete;
+    XlsxWriter &operator=(const XlsxWriter &) = delete;
+
+    bool open(const std::string &path)
+    {
+        lxw_workbook_options options = {};
+        // Rows go to the file as they are written, so a million of them
+        // take no more memory than one.
+        options.constant_memory = LXW_TRUE;
+        // A sheet's text past 4 GB needs the zip format's 64-bit sizes,
+        // which some older readers refuse: only a very large result gets them.
+        options.use_zip64 =
+            m_table.rows * m_table.titles.size() > std::size_t(40) << 20 ? LXW_TRUE : LXW_FALSE;
+        m_book = workbook_new_opt(path.c_str(), &options);
+        if (!m_book) return false;
+        m_bold = workbook_add_format(m_book);
+        format_set_bold(m_bold);
+        return true;
+    }
+
+    bool writeRow(std::size_t r)
+    {
+        if (r % kSheetRows == 0 && !newSheet()) return false;
+        const auto row = lxw_row_t(r % kSheetRows + 1);
+        for (int c = 0; c < m_columns; ++c) {
+            const std::string_view cell = m_table.cell(r, c, m_scratch);
+            if (cell.empty()) continue;
+            double number = 0;
+            if (asNumber(cell, m_table.types[std::size_t(c)], number)) {
+                m_failure = worksheet_write_number(m_sheet, row, lxw_col_t(c), number, nullptr);
+            } else {
+                m_utf8.clear();
+                // The file's text cannot hold a zero byte; the value ends there.
+                appendUtf8(m_utf8, cell.substr(0, std::min(cell.find('\0'), cell.size())));
+                if (cutToCell(m_utf8)) ++m_outcome.cutCells;
+                m_failure = worksheet_write_string(m_sheet, row, lxw_col_t(c), m_utf8.c_str(), nullptr);
+            }
+            if (m_failure) return false;
+        }
+        return true;
+    }
+
+    bool finish()
+    {
+        if (!m_sheet && !newSheet()) return false; // an empty result still has its titles
+        m_failure = workbook_close(m_book);
+        m_book = nullptr;
+        return m_failure == LXW_NO_ERROR;
+    }
+
+    Text error() const { return "写入失败："_gbk + utf8ToGbk(m_failure ? lxw_strerror(m_failure) : ""); }
+
+private:
+    bool newSheet()
+    {
+        m_sheet = workbook_add_worksheet(m_book, nullptr);
+        ++m_outcome.sheets;
+        if (!m_sheet) return false;
+        worksheet_freeze_panes(m_sheet, 1, 0);
+        for (int c = 0; c < m_columns; ++c) {
+            m_utf8 = gbkToUtf8(m_table.titles[std::size_t(c)]);
+            cutToCell(m_utf8);
+            m_failure = worksheet_write_string(m_sheet, 0, lxw_col_t(c), m_utf8.c_str(), m_bold);
+            if (m_failure) return false;
+        }
+        return true;
+    }
+
+    const ExportTable &m_table;
+    ExportOutcome &m_outcome;
+    int m_columns = 0;
+    lxw_workbook *m_book = nullptr;
+    lxw_format *m_bold = nullptr;
+    lxw_worksheet *m_sheet = nullptr;
+    lxw_error m_failure = LXW_NO_ERROR;
+    std::string m_utf8;
+    std::string m_scratch;
+};
+
 ExportOutcome writeXlsx(const ExportTable &table, const std::string &path, const RoundTripControl &stop,
                         std::atomic<std::uint64_t> &done)
 {
     ExportOutcome outcome;
     PartFile part(path);
-    lxw_workbook_options options = {};
-    // Rows go to the file as they are written, so a million of them take
-    // no more memory than one.
-    options.constant_memory = LXW_TRUE;
-    // A sheet's text past 4 GB needs the zip format's 64-bit sizes, which
-    // some older readers refuse, so only a very large result gets them.
-    options.use_zip64 = table.rows * table.titles.size() > std::size_t(40) << 20 ? LXW_TRUE : LXW_FALSE;
-    lxw_workbook *book = workbook_new_opt(part.path().c_str(), &options);
-    if (!book) {
+    XlsxWriter writer(table, outcome);
+    if (!writer.open(part.path())) {
         outcome.error = "无法创建文件"_gbk;
         return outcome;
     }
-    lxw_format *bold = workbook_add_format(book);
-    format_set_bold(bold);
-    const int columns = int(std::min<std::size_t>(table.titles.size(), LXW_COL_MAX));
-    lxw_worksheet *sheet = nullptr;
-    std::string utf8;
-    std::string scratch;
-    lxw_error failure = LXW_NO_ERROR;
-    auto newSheet = [&] {
-        sheet = workbook_add_worksheet(book, nullptr);
-        ++outcome.sheets;
-        if (!sheet) return false;
-        worksheet_freeze_panes(sheet, 1, 0);
-        for (int c = 0; c < columns; ++c) {
-            utf8 = gbkToUtf8(table.titles[std::size_t(c)]);
-            cutToCell(utf8);
-            failure = worksheet_write_string(sheet, 0, lxw_col_t(c), utf8.c_str(), bold);
-            if (failure) return false;
-        }
-        return true;
-    };
-    bool ok = newSheet();
-    for (std::size_t r = 0; ok && r < table.rows; ++r) {
+    for (std::size_t r = 0; r < table.rows; ++r) {
         if (r % kStride == 0) {
             if (stop.cancelled()) {
                 outcome.cancelled = true;
-                break;
+                return outcome;
             }
             done.store(r, std::memory_order_relaxed);
         }
-        if (r > 0 && r % kSheetRows == 0 && !newSheet()) {
-            ok = false;
-            break;
-        }
-        const auto row = lxw_row_t(r % kSheetRows + 1);
-        for (int c = 0; c < columns && ok; ++c) {
-            const std::string_view cell = table.cell(r, c, scratch);
-            if (cell.empty()) continue;
-            double number = 0;
-            if (asNumber(cell, table.types[std::size_t(c)], number)) {
-                failure = worksheet_write_number(sheet, row, lxw_col_t(c), number, nullptr);
-            } else {
-                utf8.clear();
-                // The file's text cannot hold a zero byte; the value ends there.
-                appendUtf8(utf8, cell.substr(0, std::min(cell.find('\0'), cell.size())));
-                if (cutToCell(utf8)) ++outcome.cutCells;
-                failure = worksheet_write_string(sheet, row, lxw_col_t(c), utf8.c_str(), nullptr);
-            }
-            ok = failure == LXW_NO_ERROR;
+        if (!writer.writeRow(r)) {
+            outcome.error = writer.error();
+            return outcome;
         }
     }
-    if (!ok || outcome.cancelled) {
-        // Nothing more is written: the sheets' scratch files go with it.
-        lxw_workbook_free(book);
-        if (!outcome.cancelled)
-            outcome.error = "写入失败："_gbk + utf8ToGbk(failure ? lxw_strerror(failure) : "");
-        return outcome;
-    }
-    failure = workbook_close(book);
-    if (failure) {
-        outcome.error = "写入失败："_gbk + utf8ToGbk(lxw_strerror(failure));
+    if (!writer.finish()) {
+        outcome.error = writer.error();
         return outcome;
     }
     done.store(table.rows, std::memory_order_relaxed);
