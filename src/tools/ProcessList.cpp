@@ -125,12 +125,11 @@ void ProcessListModel::setSessions(std::vector<ServerSession> sessions, unsigned
 }
 
 ProcessListWindow::ProcessListWindow(MainWindow &mainWindow, const Login &login)
-    : QWidget(&mainWindow, Qt::Window), m_mainWindow(mainWindow),
-      m_connection(std::make_shared<SideConnection>(login)), m_thread(new QThread(this)),
-      m_worker(new QObject), m_timer(new QTimer(this)), m_model(new ProcessListModel(this)),
-      m_proxy(new QSortFilterProxyModel(this)), m_table(new QTableView(this)), m_filter(new QLineEdit(this)),
-      m_note(new QLabel(this)), m_status(new QLabel(this)),
-      m_killQuery(new QPushButton(QStringLiteral("结束查询"), this)),
+    : QWidget(&mainWindow, Qt::Window), m_connection(std::make_shared<SideConnection>(login)),
+      m_thread(new QThread(this)), m_worker(new QObject), m_timer(new QTimer(this)),
+      m_model(new ProcessListModel(this)), m_proxy(new QSortFilterProxyModel(this)),
+      m_table(new QTableView(this)), m_filter(new QLineEdit(this)), m_note(new QLabel(this)),
+      m_status(new QLabel(this)), m_killQuery(new QPushButton(QStringLiteral("结束查询"), this)),
       m_killConnection(new QPushButton(QStringLiteral("断开连接"), this))
 {
     setObjectName(QStringLiteral("ProcessListWindow"));

@@ -75,7 +75,6 @@ private:
     void updateStatus();
     bool paused() const;
 
-    MainWindow &m_mainWindow;
     std::shared_ptr<SideConnection> m_connection;
     QThread *m_thread;
     QObject *m_worker;
