@@ -18,8 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <string_view>
 #include <poll.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -148,13 +148,15 @@ int awaitServer(MYSQL *mysql, int status, const RoundTripControl &control, Clock
 {
     pollfd fds[2] = {};
     fds[0].fd = int(mysql_get_socket(mysql));
-    fds[0].events = short(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
-                          ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
+    fds[0].events =
+        short(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
+              ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
     fds[1].fd = control.cancelFd();
     fds[1].events = POLLIN;
     for (;;) {
         if (control.cancelled()) return -1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return -2;
         long long wait = left;
         if (status & MYSQL_WAIT_TIMEOUT) wait = std::min<long long>(wait, mysql_get_timeout_value_ms(mysql));
@@ -896,13 +898,13 @@ bool discardOn(ConnectionEntry *entry)
 
 bool fetchResultTable(int connection, ResultTable &table)
 {
-    table.setColumnCount(0);
+    table.clear();
     ConnectionEntry *entry = findConnection(connection);
     if (!entry || entry->busy) return false;
     bool ok = false;
     MYSQL_RES *unread = nullptr;
     roundTrip(*entry, [&] { ok = fetchOn(entry, table, unread); });
-    if (!ok) table.setColumnCount(0);
+    if (!ok) table.clear();
     // Freeing the result reads the rest off the connection, so it stays
     // usable; done with the rows taken gone, so there is memory to do it.
     if (unread) roundTrip(*entry, [&] { mysql_free_result(unread); });

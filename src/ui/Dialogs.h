@@ -36,9 +36,18 @@ DialogSeam &dialogs();
 // Installs a seam (tests); nullptr restores the real dialogs.
 void setDialogSeam(DialogSeam *seam);
 
-inline void messageBox(const Text &text) { dialogs().messageBox(text); }
-inline bool inputBox(Text &text) { return dialogs().inputBox(text); }
-inline bool askYesNo(const Text &text) { return dialogs().askYesNo(text); }
+inline void messageBox(const Text &text)
+{
+    dialogs().messageBox(text);
+}
+inline bool inputBox(Text &text)
+{
+    return dialogs().inputBox(text);
+}
+inline bool askYesNo(const Text &text)
+{
+    return dialogs().askYesNo(text);
+}
 inline bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type)
 {
     return dialogs().saveFile(caption, types, path, type);
