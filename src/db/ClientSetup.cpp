@@ -89,6 +89,43 @@ ClientTarget setUpClient(MYSQL *mysql, const ConnectOptions &options, unsigned t
     return target;
 }
 
+std::vector<std::string> clientToolOptions(const ConnectOptions &options, unsigned tunnelPort)
+{
+    const ServerAddress address = parseServerAddress(options.server);
+    std::vector<std::string> out;
+    if (tunnelPort) {
+        out = {"--host=127.0.0.1", "--port=" + std::to_string(tunnelPort), "--protocol=TCP"};
+    } else {
+        if (!address.host.empty()) out.push_back("--host=" + gbkToUtf8(address.host));
+        if (address.port) out.push_back("--port=" + std::to_string(address.port));
+        if (!address.socket.empty()) out.push_back("--socket=" + gbkToUtf8(address.socket));
+        if (address.tcp) out.push_back("--protocol=TCP");
+    }
+    const bool local = tunnelPort ? !address.socket.empty() : isLocalSocket(address);
+    switch (options.tls) {
+    case TlsMode::Off:
+        out.push_back("--skip-ssl");
+        break;
+    case TlsMode::Verified:
+        if (!local) {
+            if (!options.caFile.empty()) out.push_back("--ssl-ca=" + gbkToUtf8(options.caFile));
+            // Through a tunnel the tool could only match 127.0.0.1; the CA
+            // alone is checked there, as for the program's own connection.
+            if (!tunnelPort || address.host == "127.0.0.1")
+                out.push_back("--ssl-verify-server-cert");
+            else if (options.caFile.empty())
+                out.push_back("--ssl-capath=/etc/ssl/certs");
+            break;
+        }
+        [[fallthrough]];
+    case TlsMode::Preferred:
+    case TlsMode::Required:
+        out.push_back("--ssl");
+        break;
+    }
+    return out;
+}
+
 bool certificateNames(MYSQL *mysql, const Text &host)
 {
     const MARIADB_PVIO *pvio = mysql->net.pvio;

@@ -5,6 +5,9 @@
 
 #include <mysql.h>
 
+#include <string>
+#include <vector>
+
 namespace morvane {
 
 struct ClientTarget {
@@ -27,6 +30,11 @@ struct ClientTarget {
 // Sets the protocol and TLS options on `mysql`; `tunnelPort` is the local
 // end of an SSH tunnel, 0 for none.
 ClientTarget setUpClient(MYSQL *mysql, const ConnectOptions &options, unsigned tunnelPort);
+
+// How a command-line client of the same library (mariadb-dump) reaches
+// the same server, TLS included: its options, UTF-8, the password and the
+// user excepted.
+std::vector<std::string> clientToolOptions(const ConnectOptions &options, unsigned tunnelPort);
 
 // The connection's TLS certificate names `host` (a DNS name or an IP
 // address).

@@ -1,4 +1,5 @@
 #include "db/Connection.h"
+#include "db/OpenMysql.h"
 
 #include "db/ClientSetup.h"
 #include "db/ReservedWords.h"
@@ -609,7 +610,7 @@ bool roundTrip(ConnectionEntry &entry, const std::function<void()> &work)
     info.user = entry.user;
     info.password = entry.password;
     info.options = entry.options;
-    info.tunnelPort = entry.tunnel ? entry.tunnel->localPort() : 0;
+    info.tunnel = entry.tunnel;
     info.control = std::make_shared<RoundTripControl>();
     info.control->follow(int(mysql_get_socket(entry.mysql)), mysql_thread_id(entry.mysql));
     entry.rowsReceived->store(0, std::memory_order_relaxed);
@@ -662,11 +663,8 @@ void RoundTripControl::breakConnection()
 bool cancelStatement(const WaitInfo &info, RoundTripControl &stop)
 {
     if (info.connecting || !info.control || info.control->threadId() == 0) return false;
-    ConnectOptions plain;
-    plain.server = info.server;
-    plain.user = info.user;
-    plain.password = info.password;
-    MYSQL *mysql = openMysql(info.options ? *info.options : plain, info.tunnelPort, 5, stop);
+    Text error;
+    MYSQL *mysql = openSideMysql(loginOf(info), 5, stop, error);
     if (!mysql) return false;
     stop.follow(int(mysql_get_socket(mysql)), mysql_thread_id(mysql));
     // Read only now: the work may have reopened its connection meanwhile.
@@ -681,6 +679,38 @@ bool cancelStatement(const WaitInfo &info, RoundTripControl &stop)
 Text lastConnectError()
 {
     return g_connectError;
+}
+
+bool connectionLogin(int connection, Login &login)
+{
+    const ConnectionEntry *entry = findConnection(connection);
+    if (!entry) return false;
+    login = {entry->server, entry->user, entry->password, entry->options, entry->tunnel};
+    return true;
+}
+
+unsigned long connectionThreadId(int connection)
+{
+    const ConnectionEntry *entry = findConnection(connection);
+    return entry && entry->mysql ? mysql_thread_id(entry->mysql) : 0;
+}
+
+Login loginOf(const WaitInfo &info)
+{
+    return {info.server, info.user, info.password, info.options, info.tunnel};
+}
+
+MYSQL *openSideMysql(const Login &login, unsigned timeout, const RoundTripControl &control, Text &error)
+{
+    ConnectOptions plain;
+    plain.server = login.server;
+    plain.user = login.user;
+    plain.password = login.password;
+    ConnectResult result;
+    MYSQL *mysql = openMysql(login.options ? *login.options : plain,
+                             login.tunnel ? login.tunnel->localPort() : 0, timeout, control, &result);
+    if (!mysql) error = result.reason.empty() ? result.detail : result.reason;
+    return mysql;
 }
 
 void setConnectTimeout(unsigned seconds)
@@ -950,6 +980,22 @@ namespace {
 // `unread` gets the result when memory ran out: the rows taken may be on
 // show meanwhile, so they are dropped, and the rest of the rows read off
 // the connection, only once this round trip is over.
+std::vector<ResultTable::ColumnType> columnTypes(MYSQL_RES *result)
+{
+    std::vector<ResultTable::ColumnType> types;
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+    for (unsigned i = 0; i < mysql_num_fields(result); ++i) {
+        const enum_field_types type = fields[i].type;
+        if (type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE)
+            types.push_back(ResultTable::ColumnType::Floating);
+        else if (IS_NUM(type) && type != MYSQL_TYPE_NULL)
+            types.push_back(ResultTable::ColumnType::Exact);
+        else
+            types.push_back(ResultTable::ColumnType::Text);
+    }
+    return types;
+}
+
 bool fetchOn(ConnectionEntry *entry, ResultTable &table, MYSQL_RES *&unread)
 {
     entry->fetchOutOfMemory = false;
@@ -960,6 +1006,7 @@ bool fetchOn(ConnectionEntry *entry, ResultTable &table, MYSQL_RES *&unread)
     if (!result) return false;
     try {
         table.setColumnCount(int(mysql_num_fields(result)));
+        table.setColumnTypes(columnTypes(result));
         std::uint64_t rows = 0;
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
             table.appendRow(row, mysql_fetch_lengths(result));

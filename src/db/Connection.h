@@ -16,6 +16,7 @@
 namespace morvane {
 
 class ResultTable;
+class SshTunnel;
 
 // Seconds a connection attempt waits for a server that does not answer:
 // 20 unless changed (tests shorten it).
@@ -70,10 +71,10 @@ struct WaitInfo {
     Text server;
     Text user;
     Text password;
-    // How the work's connection was opened (TLS, the tunnel's local port),
-    // for that second connection.
+    // How the work's connection was opened (TLS, the tunnel), for that
+    // second connection.
     std::shared_ptr<const ConnectOptions> options;
-    unsigned tunnelPort = 0;
+    std::shared_ptr<SshTunnel> tunnel;
     // Where the work stands, to stop it.
     std::shared_ptr<RoundTripControl> control;
     // Rows received so far while a result is read (updated as they come).
@@ -91,6 +92,24 @@ Text lastConnectError();
 // What came of the last connect or changeExpiredPassword: why it failed,
 // or the TLS cipher of the connection it opened.
 ConnectResult lastConnectResult();
+
+// The login a connection was opened with, for a connection of its own on
+// another thread; false for an unknown handle.
+struct Login {
+    Text server;
+    Text user;
+    Text password;
+    // TLS and the tunnel, when the connection has them; a connection of
+    // its own goes through the same tunnel, which it keeps open.
+    std::shared_ptr<const ConnectOptions> options;
+    std::shared_ptr<SshTunnel> tunnel;
+};
+bool connectionLogin(int connection, Login &login);
+// The login of the connection a round trip runs on.
+Login loginOf(const WaitInfo &info);
+// The server's id of the session behind the connection now (a reopen
+// changes it); 0 for none.
+unsigned long connectionThreadId(int connection);
 
 // connect with the default options: TLS when the server offers it.
 int connect(const Text &server, const Text &user, const Text &password);

@@ -86,6 +86,17 @@ public:
     }
 
     static QString fromUtf8Path(const Text &path) { return QString::fromStdString(gbkToUtf8(path)); }
+
+    bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type) override
+    {
+        QString chosenType = types.value(type);
+        const QString chosen = QFileDialog::getSaveFileName(activeParent(), caption, path,
+                                                            types.join(QStringLiteral(";;")), &chosenType);
+        if (chosen.isEmpty()) return false;
+        path = chosen;
+        type = std::max<int>(0, int(types.indexOf(chosenType)));
+        return true;
+    }
 };
 
 QtDialogs &realDialogs()

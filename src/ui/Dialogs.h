@@ -5,6 +5,7 @@
 #include "text/Text.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 namespace morvane {
@@ -28,6 +29,10 @@ public:
     // An open-file dialog starting at `path` (a file or folder, may be
     // empty); true with the chosen file's path.
     virtual bool chooseFile(Text &path) = 0;
+    // A save dialog offering the file types `types` ("CSV 文件 (*.csv)"),
+    // starting at `path`. True with the chosen path and the index of the
+    // chosen type.
+    virtual bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type) = 0;
 };
 
 DialogSeam &dialogs();
@@ -49,6 +54,10 @@ inline bool askYesNo(const Text &text)
 inline bool chooseFile(Text &path)
 {
     return dialogs().chooseFile(path);
+}
+inline bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type)
+{
+    return dialogs().saveFile(caption, types, path, type);
 }
 
 // Creates the window anew, disables the other windows while it is open, and

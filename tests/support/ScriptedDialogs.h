@@ -26,12 +26,18 @@ public:
     std::deque<std::function<void(QDialog &)>> modalScripts;
     int modalCount = 0;
     std::deque<std::optional<std::string>> fileAnswers; // nullopt = cancel
+    // Save dialogs: the caption and types each offered, and the answers
+    // (path and type index; nullopt = cancel).
+    std::vector<std::string> saveCaptions;
+    std::vector<QStringList> saveTypes;
+    std::deque<std::optional<std::pair<QString, int>>> saveAnswers;
 
     void messageBox(const Text &text) override;
     bool inputBox(Text &text) override;
     bool askYesNo(const Text &text) override;
     void runModal(QDialog &window) override;
     bool chooseFile(Text &path) override;
+    bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type) override;
 };
 
 } // namespace morvane::test
