@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <iterator>
 
 namespace morvane {
 
@@ -103,7 +105,17 @@ SettingsWindow::SettingsWindow(MainWindow &main) : m_main(main)
     fontSizeCombo->setCurrentIndex(-1);
     for (const TlsMode mode : kTlsModes)
         comboAddItem(tlsCombo, tlsModeText(mode));
-    tlsCombo->setCurrentIndex(0);
+    // Unlike the three boxes above, TLS and the tunnel show what is stored:
+    // 保存配置 for a new password must not quietly drop the tunnel or turn
+    // 验证 back to 优先.
+    const ConnectOptions stored = readConnectOptions();
+    tlsCombo->setCurrentIndex(
+        int(std::find(std::begin(kTlsModes), std::end(kTlsModes), stored.tls) - std::begin(kTlsModes)));
+    setText(caBox, stored.caFile);
+    setText(sshHostBox, stored.sshHost);
+    setText(sshUserBox, stored.sshUser);
+    setText(sshPasswordBox, stored.sshPassword);
+    setText(sshKeyBox, stored.sshKeyFile);
     // A passphrase is not shown to whoever looks over the shoulder.
     sshPasswordBox->setEchoMode(QLineEdit::Password);
     tabs->selectTab(2);

@@ -509,6 +509,31 @@ TEST_F(WindowTest, SuccessNamesTheCipherAndSaveKeepsEveryKeyAsTyped)
     EXPECT_EQ(gbkToUtf8(read.sshKeyFile), env("SSH_DIR") + "/user_key");
 }
 
+// TLS and the tunnel open as stored, so that saving keeps them.
+TEST(SettingsReach, TlsAndTunnelOpenAsStored)
+{
+    WindowFixture f;
+    f.start();
+    f.writeIni("[本地mysql配置]\r\n本地mysql服务器=\r\n加密连接=验证\r\nCA证书=/etc/ca.pem\r\n"
+               "SSH主机=bastion:2222\r\nSSH用户=ops\r\nSSH密码=phrase\r\nSSH私钥=/k\r\n");
+    f.dialogs.modalScripts.push_back([&](QDialog &dialog) {
+        auto &w = dynamic_cast<SettingsWindow &>(dialog);
+        EXPECT_EQ(w.tlsCombo->currentText(), "验证");
+        EXPECT_EQ(w.caBox->text(), "/etc/ca.pem");
+        EXPECT_EQ(w.sshHostBox->text(), "bastion:2222");
+        EXPECT_EQ(w.sshUserBox->text(), "ops");
+        EXPECT_EQ(w.sshPasswordBox->text(), "phrase");
+        EXPECT_EQ(w.sshKeyBox->text(), "/k");
+        setText(w.passwordBox, "new-pw");
+        QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    });
+    f.window->preferencesAction->trigger();
+    EXPECT_EQ(f.setting("本地mysql配置", "本地mysql密码"), "new-pw");
+    EXPECT_EQ(f.setting("本地mysql配置", "加密连接"), "验证");
+    EXPECT_EQ(f.setting("本地mysql配置", "SSH主机"), "bastion:2222");
+    EXPECT_EQ(f.setting("本地mysql配置", "SSH私钥"), "/k");
+}
+
 TEST_F(WindowTest, AnExpiredPasswordIsSetAnewFromTheSettingsWindow)
 {
     // A quote and a backslash: the new password goes out escaped.
