@@ -27,7 +27,7 @@ void runStartup(MainWindow &window)
     const Text password = readSetting("本地mysql配置"_gbk, "本地mysql密码"_gbk);
     AppState &state = appState();
     state.connection = connect(server, user, password);
-    execute(state.connection, "set names gbk");
+    setNames(state.connection, readSetting("本地mysql配置"_gbk, "连接字符集"_gbk));
     if (state.connection == 0) {
         messageBox("mysql连接失败"_gbk);
         // Goes on with whatever connection the settings window leaves.

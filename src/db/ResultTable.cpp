@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace morvane {
 
@@ -44,6 +44,7 @@ ResultTable &ResultTable::operator=(ResultTable &&other) noexcept
 {
     if (this == &other) return *this;
     m_columns = std::exchange(other.m_columns, 0);
+    m_utf8 = std::exchange(other.m_utf8, false);
     m_chunks = std::move(other.m_chunks);
     m_chunkSizes = std::move(other.m_chunkSizes);
     m_chunkUsed = std::exchange(other.m_chunkUsed, 0);
@@ -133,8 +134,7 @@ void ResultTable::appendRow(const char *const *fields, const unsigned long *leng
 
 std::string_view ResultTable::cell(std::size_t row, int column) const
 {
-    if (row >= rowCount() || column < 0 || column >= m_columns)
-        return {};
+    if (row >= rowCount() || column < 0 || column >= m_columns) return {};
     const char *block = rowSlot(row);
     const auto *ends = reinterpret_cast<const std::uint32_t *>(block);
     const std::uint32_t start = column == 0 ? 0 : ends[column - 1];

@@ -1,5 +1,6 @@
 #pragma once
-// The rows of one answer held compactly as GBK bytes: each row is one block
+// The rows of one answer held compactly as the bytes that arrived (GBK, or
+// UTF-8 from a utf8mb4 connection): each row is one block
 // of [cell end offsets][cell bytes] inside large chunks, plus one pointer per
 // row. A NULL reads as an empty cell. Nothing is converted here; the grid
 // converts only the cells it paints.
@@ -27,6 +28,9 @@ public:
     void clear();
     void setColumnCount(int columns);
     int columnCount() const { return m_columns; }
+    // The cells are UTF-8 rather than the program's text.
+    void setUtf8(bool utf8) { m_utf8 = utf8; }
+    bool utf8() const { return m_utf8; }
     // The rows appended so far; what they hold is visible to the thread
     // that reads this count.
     std::size_t rowCount() const { return m_rowCount.load(std::memory_order_acquire); }
@@ -51,6 +55,7 @@ private:
     const char *&rowSlot(std::size_t row) const;
 
     int m_columns = 0;
+    bool m_utf8 = false;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSizes;
     std::size_t m_chunkUsed = 0;

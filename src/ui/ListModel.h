@@ -1,11 +1,12 @@
 #pragma once
 // The model behind ListView. Rows come in two kinds: rows added one by one
-// (small lists), each a vector of GBK cells; and one numbered block taken
-// whole from a ResultTable (the data grid), where column 0 is the row number
-// computed on the fly and the other columns read the table's fields in
-// place. Edits of numbered rows go to an overlay, so the block is never
-// copied. Cells are converted to UTF-16 only in data(), which shows the
-// first kilobyte of a longer cell; cell() always gives the whole text.
+// (small lists), each a vector of cells in the program's text; and one
+// numbered block taken whole from a ResultTable (the data grid), where column
+// 0 is the row number computed on the fly and the other columns read the
+// table's fields in place, as the bytes that arrived (GBK or UTF-8). Edits of
+// numbered rows go to an overlay, so the block is never copied. Cells are
+// converted to UTF-16 only in data(), which shows the first kilobyte of a
+// longer cell; cell() always gives the whole text, in the program's text.
 #include "db/ResultTable.h"
 #include "text/Text.h"
 
@@ -70,6 +71,8 @@ private:
     };
 
     std::string_view cellView(int row, int column, std::string &scratch) const;
+    // The cell's bytes are UTF-8 from the numbered table.
+    bool cellIsUtf8(int row, int column) const;
     // The cell's bytes as stored, zero bytes included.
     std::string_view storedView(int row, int column, std::string &scratch) const;
     static std::uint64_t overlayKey(int row, int columnId)
