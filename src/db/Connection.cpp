@@ -1023,9 +1023,10 @@ Text sqlValue(int connection, const Text &value)
 {
     const ConnectionEntry *entry = findConnection(connection);
     if (!entry) return escapeGbk(value);
-    // Escaped in the form the server gets; the escapes are ASCII, so the
-    // result converts back to the program's text unchanged otherwise.
-    const Text sent = entry->utf8 ? gbkToUtf8(value) : value;
+    // Escaped in the form the server gets (over gbk, what gbk lacks is "?"
+    // already); the escapes are ASCII, so the result converts back to the
+    // program's text unchanged otherwise.
+    const Text sent = toServer(entry->utf8, value);
     Text out(sent.size() * 2 + 1, '\0');
     const unsigned long n = mysql_real_escape_string(entry->mysql, out.data(), sent.data(), sent.size());
     if (n == static_cast<unsigned long>(-1)) return escapeGbk(value);
