@@ -147,6 +147,9 @@ void prepareCellEdit(MainWindow &window, int x, int y)
     // The grid gives a cell's bytes up to a zero byte; the rest cannot come
     // back through the console either.
     if (grid.listModel()->cellHoldsZero(row, column)) edit.console.faithful = false;
+    // Over gbk what gbk lacks goes out as "?": bytes of a binary value that
+    // read as such characters cannot come back either.
+    if (!speaksUtf8(connection) && withinGbk(edit.value) != edit.value) edit.console.faithful = false;
     setText(window.sqlConsole, edit.console.shown);
 
     edit.idColumn = idColumn(grid);

@@ -371,6 +371,22 @@ TEST_F(Characters, GbkChoiceRefusesCellsTheServerReplaced)
     EXPECT_EQ(hexAt("t", "v", 2), hexOf("中文!"));
     EXPECT_EQ(f.dialogs.messages.size(), 2u);
 
+    // Bytes of a binary value that read as characters beyond gbk would go
+    // out as "?": refused like any bytes the console cannot give back.
+    execUtf8("create table " + db.name() + ".b (id int primary key, b blob)");
+    execUtf8("insert into " + db.name() + ".b values (1, 0x41A2E3), (2, 0x81308130)");
+    populateSchemaTree(w(), "");
+    open(db.name(), "b");
+    for (int row : {0, 1}) {
+        f.dialogs.messages.clear();
+        pressCell(row, 2);
+        ASSERT_EQ(f.dialogs.messages.size(), 1u) << row;
+        EXPECT_NE(f.dialogs.messages[0].find("不能在这里修改"), std::string::npos);
+        QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    }
+    EXPECT_EQ(hexAt("b", "b", 1), "41A2E3");
+    EXPECT_EQ(hexAt("b", "b", 2), "81308130");
+
     // What gbk lacks goes out as "?", as it always did.
     runConsole("insert into " + db.name() + ".t values (3, '北京😀한', '')");
     EXPECT_EQ(hexAt("t", "v", 3), hexOf("北京??"));
