@@ -95,7 +95,10 @@ int paintCase(QApplication &app)
     grid.show();
     app.processEvents();
     const std::string gbk = "苹果香蕉商品备注乗運"_gbk;
-    const std::string mixed = "苹果😀香蕉👍🏻商品𠮷野";
+    // Emoji that the machine's fonts have, and characters that no installed
+    // font may have (Qt then searches its fallback fonts for them).
+    const std::string mixed = "苹果😀香蕉商品😀备注";
+    const std::string rare = "苹果😀香蕉👍🏻商品𠮷野";
     const struct {
         const char *name;
         std::string cell;
@@ -105,6 +108,7 @@ int paintCase(QApplication &app)
         {"utf8_chinese", gbkToUtf8(gbk), true}, // the same glyphs as UTF-8
         {"utf8_emoji", mixed, true},
         {"text_emoji", utf8ToGbk(mixed), false}, // four-byte codes, as an edited cell holds them
+        {"utf8_rare", rare, true},
     };
     for (int round = 0; round < 2; ++round) {
         for (const auto &c : cases) {
