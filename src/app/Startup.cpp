@@ -22,20 +22,20 @@ void runStartup(MainWindow &window)
     connectHandlers(window);
     window.workspaceTabs->selectTab(2);
 
-    const Text server = readSetting("本地mysql配置"_gbk, "本地mysql服务器"_gbk);
-    const Text user = readSetting("本地mysql配置"_gbk, "本地mysql用户名"_gbk);
-    const Text password = readSetting("本地mysql配置"_gbk, "本地mysql密码"_gbk);
+    const Text server = readSetting(settingKeys::server());
+    const Text user = readSetting(settingKeys::user());
+    const Text password = readSetting(settingKeys::password());
     AppState &state = appState();
     state.connection = connect(server, user, password);
-    setNames(state.connection, readSetting("本地mysql配置"_gbk, "连接字符集"_gbk));
+    setNames(state.connection, readSetting(settingKeys::connectionCharset()));
     if (state.connection == 0) {
         messageBox("mysql连接失败"_gbk);
         // Goes on with whatever connection the settings window leaves.
         openModal<SettingsWindow>(window);
     }
 
-    const Text hiddenDatabases = readSetting("软件设置"_gbk, "隐藏库"_gbk);
-    applyGridFontSize(window, readSetting("软件设置"_gbk, "字体大小"_gbk));
+    const Text hiddenDatabases = readSetting(settingKeys::hiddenDatabases());
+    setGridFontSize(window, readSetting(settingKeys::gridFontSize()));
     populateSchemaTree(window, hiddenDatabases);
     fillTypeCombo(window.typeCombo);
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,8 @@
 // - "[section]" lines open sections, "key=value" lines are entries, lines
 //   that begin with ';' are comments; blanks around names and values are not
 //   part of them, and a value wrapped in a pair of '"' or '\'' reads without
-//   them.
+//   them. So the writer wraps a value in '"' when reading would otherwise
+//   change it, and every value reads back as written.
 // - Section and key names match ignoring the case of ASCII characters only;
 //   the second byte of a GBK character is never folded, so two different
 //   Chinese names never match each other.
@@ -27,7 +29,8 @@
 // - A section name ends at the first ']' that is a character of its own, not
 //   the second byte of a GBK character (乚 is 0x81 0x5D).
 // - Only a regular file of sane size is read: a FIFO, a device or a runaway
-//   file in its place reads as absent and is never overwritten.
+//   file in its place reads as absent and is never overwritten. Nor is a
+//   link in its place or in that of its folder, nor another user's file.
 // - A rewrite changes only the entry's line (or adds one), keeping comments,
 //   blank lines and everything else byte for byte, and replaces the file
 //   through a temporary file and a rename so it is never left half written.
@@ -124,27 +127,26 @@ std::string userConfigDirectory()
     return home + "/.config/morvane";
 }
 
-// mkdir -p; new directories are private to the user when `privateMode`.
-bool makeDirectories(const std::string &path, bool privateMode)
+// mkdir -p; new directories are the user's own, since the file in them
+// holds the password.
+bool makeDirectories(const std::string &path)
 {
     if (path.empty() || isDirectory(path)) return true;
     std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash), privateMode))
-        return false;
-    if (mkdir(path.c_str(), privateMode ? 0700 : 0777) == 0 || errno == EEXIST) return isDirectory(path);
+    if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash))) return false;
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return isDirectory(path);
     return false;
 }
 
-// Reads a regular file of at most kFileLimit bytes. Opening does not block
-// (a FIFO without a writer would), and the size is checked again while
+// Reads the regular file open at `fd`, of at most kFileLimit bytes, and
+// owned by `owner` unless that is -1. The size is checked again while
 // reading, since the file may grow.
-bool readWholeFile(const std::string &path, std::string &contents)
+bool readOpenFile(int fd, std::string &contents, uid_t owner = static_cast<uid_t>(-1))
 {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
     contents.clear();
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kFileLimit;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kFileLimit &&
+              (owner == static_cast<uid_t>(-1) || st.st_uid == owner);
     char buffer[65536];
     while (ok) {
         ssize_t n = read(fd, buffer, sizeof buffer);
@@ -157,8 +159,17 @@ bool readWholeFile(const std::string &path, std::string &contents)
             ok = false;
         }
     }
-    close(fd);
     if (!ok) contents.clear();
+    return ok;
+}
+
+// Opening does not block (a FIFO without a writer would).
+bool readWholeFile(const std::string &path, std::string &contents)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = readOpenFile(fd, contents);
+    close(fd);
     return ok;
 }
 
@@ -264,26 +275,144 @@ std::string entryValue(const std::string &lineText)
     return value;
 }
 
-// Writes `contents` to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`.
-bool replaceFile(const std::string &path, const std::string &contents, mode_t mode)
+// The value as the entry holds it. The reader drops blanks around a value and
+// one pair of quotes around the rest; a value it would change so is written
+// inside a pair of double quotes, which the reader takes off again. Any
+// other value is written exactly as passed, as it always was.
+std::string storedValue(const std::string &value)
 {
-    std::size_t slash = path.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    const bool blankAtAnEnd = !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
+    const bool quoted =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    return blankAtAnEnd || quoted ? '"' + value + '"' : value;
+}
+
+// One entry to store, its names as the file will hold them.
+struct Assignment {
+    std::string section, key, value;
+};
+
+// False when the names or the value could not be read back as themselves.
+bool makeAssignment(const SettingKey &name, const Text &value, Assignment &assignment)
+{
+    const std::string section = trimBlanks(skipLeadingControls(name.section));
+    const std::string key = trimBlanks(skipLeadingControls(name.key));
+    if (section.empty() || key.empty()) return false;
+    // A line break would split the entry and turn the rest of the value into
+    // lines of their own.
+    if (value.find_first_of("\r\n") != std::string::npos) return false;
+    // So would one in a name; and a name the reader would take for something
+    // else (another key, a comment, a section) could never be read back.
+    if (section.find_first_of("\r\n") != std::string::npos ||
+        findClosingBracket(section + "]", 0) != section.size() ||
+        key.find_first_of("\r\n=") != std::string::npos || key[0] == ';' || key[0] == '[')
+        return false;
+    assignment = {section, key, storedValue(value)};
+    return true;
+}
+
+// The file's contents, or none when there is no file yet. False when what
+// stands in its place is not the user's own regular file: a link (planted to
+// have the password written where its planter can read it, or to overwrite
+// someone's file), another user's file, a FIFO or a folder. Such a file is
+// never replaced.
+bool readOwnFile(int dirFd, const std::string &name, std::string &contents)
+{
+    contents.clear();
+    int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    bool ok = readOpenFile(fd, contents, geteuid());
+    close(fd);
+    return ok;
+}
+
+// The ending of the file's first line that has one; CRLF for a new file, as
+// the Windows functions write it.
+std::string lineEnding(const std::vector<Line> &lines)
+{
+    for (const Line &line : lines) {
+        if (!line.end.empty()) return line.end;
+    }
+    return "\r\n";
+}
+
+// Replaces the entry, or adds it to its section or, with a new section, to
+// the end of the file.
+void setEntry(std::vector<Line> &lines, const Assignment &assignment, const std::string &eol)
+{
+    const std::string &key = assignment.key;
+    std::size_t begin = 0, end = 0;
+    if (!findSection(lines, assignment.section, begin, end)) {
+        lines.push_back({"[" + assignment.section + "]", Line::Section, assignment.section, eol});
+        lines.push_back({key + "=" + assignment.value, Line::Entry, key, eol});
+    } else if (std::size_t entry = findEntry(lines, begin, end, key); entry != std::string::npos) {
+        // The key keeps the spelling it has in the file.
+        lines[entry].text = lines[entry].name + "=" + assignment.value;
+    } else {
+        // After the section's last entry (or its header), so blank lines and
+        // comments that lead to the next section stay in front of it.
+        std::size_t at = begin + 1;
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            if (lines[i].kind == Line::Entry) at = i + 1;
+        }
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                     Line{key + "=" + assignment.value, Line::Entry, key, eol});
+    }
+}
+
+// A last line without an ending gets one: the file ends with a line break,
+// as the Windows functions leave it.
+std::string joinLines(const std::vector<Line> &lines, const std::string &eol)
+{
+    std::string output;
+    for (const Line &line : lines)
+        output += line.text + (line.end.empty() ? eol : line.end);
+    return output;
+}
+
+void (*g_replaceStepHook)(const char *step) = nullptr;
+
+void replaceStepDone(const char *step)
+{
+    if (g_replaceStepHook) g_replaceStepHook(step);
+}
+
+// A new file beside `name`, readable by the user alone from the moment it
+// exists: it is about to hold the password.
+int createTemporary(int dirFd, const std::string &name, std::string &temp)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = name + ".";
+        for (int i = 0; i < 8; ++i)
+            temp += kLetters[random() % (sizeof kLetters - 1)];
+        int fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Writes `contents` to a temporary file beside `name`, flushes it to disk and
+// renames it over `name`, so the file is never left half written, and every
+// write leaves it private whatever mode it had. The rename replaces the
+// folder's entry, whatever it has become meanwhile; nothing is written
+// through it.
+bool replaceFile(int dirFd, const std::string &name, const std::string &contents)
+{
+    std::string temp;
+    int fd = createTemporary(dirFd, name, temp);
     if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, contents) && fsync(fd) == 0;
+    replaceStepDone("created");
+    bool ok = writeAll(fd, contents) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (ok) replaceStepDone("written");
+    if (!ok || renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
+        unlinkat(dirFd, temp.c_str(), 0);
         return false;
     }
-    int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    replaceStepDone("renamed");
+    fsync(dirFd);
     return true;
 }
 
@@ -353,79 +482,54 @@ Text readSetting(const Text &section, const Text &key)
     return value;
 }
 
+Text readSetting(const SettingKey &key)
+{
+    return readSetting(key.section, key.key);
+}
+
+bool writeSetting(const SettingKey &key, const Text &value)
+{
+    return writeSetting(key.section, key.key, value);
+}
+
+void setReplaceStepHook(void (*hook)(const char *step))
+{
+    g_replaceStepHook = hook;
+}
+
 bool writeSetting(const Text &section, const Text &key, const Text &value)
 {
-    std::string path = skipLeadingControls(configPath());
-    std::string sectionName = trimBlanks(skipLeadingControls(section));
-    std::string keyName = trimBlanks(skipLeadingControls(key));
-    if (path.empty() || sectionName.empty() || keyName.empty()) return false;
-    // A line break would split the entry and turn the rest of the value into
-    // lines of their own.
-    if (value.find_first_of("\r\n") != std::string::npos) return false;
-    // So would one in a name; and a name the reader would take for something
-    // else (another key, a comment, a section) could never be read back.
-    if (sectionName.find_first_of("\r\n") != std::string::npos ||
-        findClosingBracket(sectionName + "]", 0) != sectionName.size() ||
-        keyName.find_first_of("\r\n=") != std::string::npos || keyName[0] == ';' || keyName[0] == '[')
-        return false;
+    return writeSettings({{SettingKey{section, key}, value}});
+}
 
-    std::size_t slash = path.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-    if (!makeDirectories(directory, directory == userConfigDirectory())) return false;
-
-    // A link to the file is kept as a link: the file it names is replaced.
-    char resolved[PATH_MAX];
-    std::string target = path;
-    struct stat linkStat;
-    if (lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) && realpath(path.c_str(), resolved))
-        target = resolved;
-
+bool writeSettings(const std::vector<std::pair<SettingKey, Text>> &values)
+{
+    std::vector<Assignment> assignments;
+    for (const auto &[key, value] : values) {
+        assignments.emplace_back();
+        if (!makeAssignment(key, value, assignments.back())) return false;
+    }
+    const std::string path = skipLeadingControls(configPath());
+    const std::size_t slash = path.find_last_of('/');
+    const std::string directory =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty() || !makeDirectories(directory)) return false;
+    // Neither the folder nor the file is ever taken through a link in its
+    // place.
+    int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) return false;
     std::string contents;
-    mode_t mode = 0600; // it holds the password
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || !readWholeFile(target, contents)) return false;
-        mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return false;
+    bool ok = readOwnFile(dirFd, name, contents);
+    if (ok) {
+        std::vector<Line> lines = parseLines(contents);
+        const std::string eol = lineEnding(lines);
+        for (const Assignment &assignment : assignments)
+            setEntry(lines, assignment, eol);
+        ok = replaceFile(dirFd, name, joinLines(lines, eol));
     }
-
-    std::vector<Line> lines = parseLines(contents);
-    std::string eol = "\r\n";
-    for (const Line &line : lines) {
-        if (!line.end.empty()) {
-            eol = line.end;
-            break;
-        }
-    }
-
-    std::size_t begin = 0, end = 0;
-    if (!findSection(lines, sectionName, begin, end)) {
-        lines.push_back({"[" + sectionName + "]", Line::Section, sectionName, eol});
-        lines.push_back({keyName + "=" + value, Line::Entry, keyName, eol});
-    } else if (std::size_t entry = findEntry(lines, begin, end, keyName); entry != std::string::npos) {
-        // The key keeps the spelling it has in the file.
-        lines[entry].text = lines[entry].name + "=" + value;
-    } else {
-        // After the section's last entry (or its header), so blank lines and
-        // comments that lead to the next section stay in front of it.
-        std::size_t at = begin + 1;
-        for (std::size_t i = begin + 1; i < end; ++i) {
-            if (lines[i].kind == Line::Entry) at = i + 1;
-        }
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
-                     Line{keyName + "=" + value, Line::Entry, keyName, eol});
-    }
-
-    std::string output;
-    output.reserve(contents.size() + keyName.size() + value.size() + sectionName.size() + 8);
-    for (const Line &line : lines) {
-        output += line.text;
-        // A last line without an ending gets one: the file ends with a line
-        // break, as the Windows functions leave it.
-        output += line.end.empty() ? eol : line.end;
-    }
-    return replaceFile(target, output, mode);
+    close(dirFd);
+    return ok;
 }
 
 } // namespace morvane

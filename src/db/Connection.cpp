@@ -2,6 +2,7 @@
 
 #include "db/ReservedWords.h"
 #include "db/ResultTable.h"
+#include "db/SqlScan.h"
 #include "text/Gbk.h"
 
 #include <errmsg.h>
@@ -250,14 +251,9 @@ const char *setNamesCharset(const Text &statement)
         ++begin;
     while (end > begin && std::isspace(static_cast<unsigned char>(statement[end - 1])))
         --end;
-    for (const char *charset : {kGbk, kUtf8mb4}) {
-        const std::string expected = std::string("set names ") + charset;
-        if (end - begin != expected.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; same && i < expected.size(); ++i)
-            same = std::tolower(static_cast<unsigned char>(statement[begin + i])) == expected[i];
-        if (same) return charset;
-    }
+    const Text bare = statement.substr(begin, end - begin);
+    for (const char *charset : {kGbk, kUtf8mb4})
+        if (sameAsciiFold(bare, std::string("set names ") + charset)) return charset;
     return nullptr;
 }
 
@@ -290,37 +286,26 @@ Text nextWord(const Text &statement, std::size_t &i)
     Text word;
     while (i < statement.size() &&
            (std::isalnum(static_cast<unsigned char>(statement[i])) || statement[i] == '_'))
-        word += char(std::tolower(static_cast<unsigned char>(statement[i++])));
+        word += char(foldAscii(static_cast<unsigned char>(statement[i++])));
     return word;
 }
 
 // The statement in lower case with its quoted texts and names blanked out,
 // so words are looked for only where the server reads them as such.
+// Comments stay: the server runs what stands in "/*! … */".
 Text outsideQuotes(const Text &statement)
 {
     Text out;
     out.reserve(statement.size());
     for (std::size_t i = 0; i < statement.size();) {
-        const char c = statement[i];
-        if (c == '\'' || c == '"' || c == '`') {
-            for (++i; i < statement.size();) {
-                if (gbkCharLength(statement, i) == 2 || (statement[i] == '\\' && c != '`')) {
-                    i += 2;
-                } else if (statement[i] == c) {
-                    ++i;
-                    if (i >= statement.size() || statement[i] != c) break;
-                    ++i;
-                } else {
-                    ++i;
-                }
-            }
+        const SqlPiece piece = sqlPieceAt(statement, i);
+        if (piece.kind == SqlPiece::Literal || piece.kind == SqlPiece::Name) {
             out += ' ';
-            continue;
+        } else {
+            for (std::size_t k = piece.start; k < piece.end; ++k)
+                out += char(foldAscii(static_cast<unsigned char>(statement[k])));
         }
-        const std::size_t n = gbkCharLength(statement, i);
-        for (std::size_t k = 0; k < n; ++k)
-            out += char(std::tolower(static_cast<unsigned char>(statement[i + k])));
-        i += n;
+        i = piece.end;
     }
     return out;
 }
@@ -507,7 +492,7 @@ bool isPlainName(const Text &name)
 {
     if (name.empty() || looksLikeNumber(name) || isReservedWord(name)) return false;
     for (std::size_t i = 0; i < name.size();) {
-        const std::size_t n = gbkCharLength(name, i);
+        const std::size_t n = charLength(name, i);
         const char c = name[i];
         const bool plain = (n == 2 && !hasPunctuationTrail(name, i)) || (n == 4 && isWithinBmp(name, i)) ||
                            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' ||
@@ -527,8 +512,8 @@ bool selectOn(MYSQL *mysql, bool utf8, const Text &name)
     if (utf8) return mysql_select_db(mysql, gbkToUtf8(name).c_str()) == 0;
     bool backquoteTrail = false;
     for (std::size_t i = 0; i < name.size() && !backquoteTrail;) {
-        const std::size_t n = gbkCharLength(name, i);
-        backquoteTrail = n == 2 && name[i + 1] == '`';
+        const std::size_t n = charLength(name, i);
+        backquoteTrail = n > 1 && name[i + 1] == '`';
         i += n;
     }
     if (!backquoteTrail) return mysql_select_db(mysql, withinGbk(name).c_str()) == 0;
@@ -544,7 +529,7 @@ Text escapeGbk(const Text &value)
     Text out;
     out.reserve(value.size() + value.size() / 8 + 2);
     for (std::size_t i = 0; i < value.size();) {
-        const std::size_t n = gbkCharLength(value, i);
+        const std::size_t n = charLength(value, i);
         if (n > 1) {
             out.append(value, i, n);
             i += n;
@@ -936,13 +921,13 @@ bool discardOn(ConnectionEntry *entry)
 
 bool fetchResultTable(int connection, ResultTable &table)
 {
-    table.setColumnCount(0);
+    table.clear();
     ConnectionEntry *entry = findConnection(connection);
     if (!entry || entry->busy) return false;
     bool ok = false;
     MYSQL_RES *unread = nullptr;
     roundTrip(*entry, [&] { ok = fetchOn(entry, table, unread); });
-    if (!ok) table.setColumnCount(0);
+    if (!ok) table.clear();
     // Freeing the result reads the rest off the connection, so it stays
     // usable; done with the rows taken gone, so there is memory to do it.
     if (unread) roundTrip(*entry, [&] { mysql_free_result(unread); });
@@ -995,7 +980,7 @@ Text sqlName(const Text &name)
     quoted += '`';
     bool loneLead = false;
     for (std::size_t i = 0; i < name.size();) {
-        const std::size_t n = gbkCharLength(name, i);
+        const std::size_t n = charLength(name, i);
         if (n == 1 && name[i] == '`') quoted += '`';
         loneLead = n == 1 && isGbkLead(static_cast<unsigned char>(name[i]));
         quoted.append(name, i, n);

@@ -84,7 +84,7 @@ SettingsWindow::SettingsWindow(MainWindow &main) : m_main(main)
     // connection always speaks one, and saving must not lose it.
     for (const char *choice : kCharsetChoices)
         comboAddItem(charsetCombo, utf8ToGbk(choice));
-    const Text stored = readSetting("本地mysql配置"_gbk, "连接字符集"_gbk);
+    const Text stored = readSetting(settingKeys::connectionCharset());
     charsetCombo->setCurrentIndex(std::max(0, charsetCombo->findText(fromGbk(stored))));
     tabs->selectTab(2);
 
@@ -100,7 +100,7 @@ SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::fillDatabaseList()
 {
-    const Text hidden = readSetting("软件设置"_gbk, "隐藏库"_gbk);
+    const Text hidden = readSetting(settingKeys::hiddenDatabases());
     for (const Text &name : listDatabases(appState().connection)) {
         const int row = databaseList->listAppendRow(name);
         databaseList->listSetCheckState(row, isHiddenDatabase(hidden, name) ? 1 : 0);
@@ -112,7 +112,7 @@ void SettingsWindow::hideCheckedDatabases()
     Text value;
     for (int row : checkedRows(*databaseList))
         value += databaseList->listCell(row, 0) + "|";
-    if (!writeSetting("软件设置"_gbk, "隐藏库"_gbk, value)) messageBox("保存失败"_gbk);
+    if (!writeSetting(settingKeys::hiddenDatabases(), value)) messageBox("保存失败"_gbk);
     // The tree follows the choice for this run even when it could not be kept.
     populateSchemaTree(m_main, value);
 }
@@ -120,8 +120,8 @@ void SettingsWindow::hideCheckedDatabases()
 void SettingsWindow::applyGridFontSize()
 {
     const Text size = comboText(fontSizeCombo);
-    morvane::applyGridFontSize(m_main, size);
-    writeSetting("软件设置"_gbk, "字体大小"_gbk, size);
+    setGridFontSize(m_main, size);
+    writeSetting(settingKeys::gridFontSize(), size);
 }
 
 void SettingsWindow::testConnection()
@@ -138,12 +138,20 @@ void SettingsWindow::testConnection()
 
 void SettingsWindow::saveConnectionSettings()
 {
-    const Text section = "本地mysql配置"_gbk;
-    bool saved = writeSetting(section, "本地mysql服务器"_gbk, getText(serverBox));
-    saved = writeSetting(section, "本地mysql用户名"_gbk, getText(userBox)) && saved;
-    saved = writeSetting(section, "本地mysql密码"_gbk, getText(passwordBox)) && saved;
-    saved = writeSetting(section, "连接字符集"_gbk, comboText(charsetCombo)) && saved;
-    if (!saved) messageBox("保存失败"_gbk);
+    const Text server = getText(serverBox), user = getText(userBox), password = getText(passwordBox);
+    // An entry of the file is one line: a line break in a box could not be
+    // stored.
+    if ((server + user + password).find_first_of("\r\n") != Text::npos) {
+        messageBox("保存失败：服务器、用户名和密码不能含有换行"_gbk);
+        return;
+    }
+    // One replacement of the file: a crash never leaves the new server with
+    // the old password.
+    if (!writeSettings({{settingKeys::server(), server},
+                        {settingKeys::user(), user},
+                        {settingKeys::password(), password},
+                        {settingKeys::connectionCharset(), comboText(charsetCombo)}}))
+        messageBox("保存失败"_gbk);
 }
 
 } // namespace morvane

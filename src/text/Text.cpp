@@ -11,11 +11,6 @@ namespace morvane {
 
 namespace {
 
-unsigned char foldAscii(unsigned char byte)
-{
-    return (byte >= 'A' && byte <= 'Z') ? byte + ('a' - 'A') : byte;
-}
-
 bool sameBytes(const char *a, const char *b, std::size_t n, bool caseInsensitive)
 {
     if (!caseInsensitive) return std::char_traits<char>::compare(a, b, n) == 0;
@@ -33,7 +28,7 @@ std::size_t matchLimit(const Text &text, std::size_t from)
 {
     std::size_t i = from;
     while (i < text.size()) {
-        const std::size_t n = gbkCharLength(text, i);
+        const std::size_t n = charLength(text, i);
         if (n == 1 && i + 1 == text.size() && static_cast<unsigned char>(text[i]) >= 0x80) return i;
         i += n;
     }
@@ -42,10 +37,20 @@ std::size_t matchLimit(const Text &text, std::size_t from)
 
 std::size_t charWidth(const Text &text, std::size_t at)
 {
-    return gbkCharLength(text, at);
+    return charLength(text, at);
 }
 
 } // namespace
+
+unsigned char foldAscii(unsigned char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') ? byte + ('a' - 'A') : byte;
+}
+
+bool sameAsciiFold(const Text &a, const Text &b)
+{
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size(), true);
+}
 
 int textLength(const Text &text)
 {
@@ -148,7 +153,7 @@ double toNumber(const Text &text)
             ++i;
             continue;
         }
-        if (gbkCharLength(text, i) != 2) break;
+        if (charLength(text, i) != 2) break;
         unsigned char second = static_cast<unsigned char>(text[i + 1]);
         if (byte == 0xA3 && second >= 0xA1 && second <= 0xFE)
             ascii += static_cast<char>(second - 0x80);

@@ -35,7 +35,7 @@ inline std::size_t charLengthAt(const unsigned char *p, const unsigned char *end
     if (isGbkTrail(p[1])) return 2;
     return end - p >= 4 && isFourByteSecond(p[1]) && isGbkLead(p[2]) && isFourByteSecond(p[3]) ? 4 : 1;
 }
-inline std::size_t gbkCharLength(std::string_view text, std::size_t i)
+inline std::size_t charLength(std::string_view text, std::size_t i)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     return charLengthAt(p + i, p + text.size());
@@ -56,6 +56,12 @@ Text toText(double number);
 Text textBefore(const Text &text, const Text &marker);
 Text trimMarker(const Text &text, const Text &marker);
 Text textBetween(const Text &text, const Text &startMarker, const Text &endMarker, bool caseInsensitive);
+
+// The byte with an ASCII capital made small; every other byte as it is.
+// The only case fold: no comparison depends on the C locale.
+unsigned char foldAscii(unsigned char byte);
+// Equal but for the case of ASCII letters.
+bool sameAsciiFold(const Text &a, const Text &b);
 
 // A number handed to an integer parameter loses its fraction (toward zero),
 // saturating at the ends of the int range.

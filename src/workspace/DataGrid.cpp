@@ -26,8 +26,8 @@ void runGridQuery(MainWindow &window, const Text &statement)
     // The rows go into one compact block and show as they arrive; column 0
     // shows the row number, column j field j - 1. A statement without rows,
     // or one whose rows fail to arrive, leaves the grid empty.
-    const bool filled =
-        grid.listFetchNumberedRows([connection](ResultTable &rows) { return fetchResultTable(connection, rows); });
+    const bool filled = grid.listFetchNumberedRows(
+        [connection](ResultTable &rows) { return fetchResultTable(connection, rows); });
     if (!filled && fetchRanOutOfMemory(connection)) messageBox("结果太大，内存不足，无法显示"_gbk);
 }
 
@@ -69,17 +69,17 @@ Text columnWidthsText(const ListView &list)
 
 void saveColumnWidths(MainWindow &window)
 {
-    writeSetting("列宽配置"_gbk, getText(window.tableLabel), columnWidthsText(*window.dataGrid));
+    writeSetting(settingKeys::columnWidths(getText(window.tableLabel)), columnWidthsText(*window.dataGrid));
 }
 
 void restoreColumnWidths(MainWindow &window, const Text &key)
 {
-    const std::vector<Text> pieces = splitText(readSetting("列宽配置"_gbk, key), "|");
+    const std::vector<Text> pieces = splitText(readSetting(settingKeys::columnWidths(key)), "|");
     for (std::size_t i = 0; i < pieces.size(); ++i)
         window.dataGrid->listSetColumnWidth(int(i), truncateToInt(toNumber(pieces[i])));
 }
 
-void applyGridFontSize(MainWindow &window, const Text &sizeText)
+void setGridFontSize(MainWindow &window, const Text &sizeText)
 {
     window.dataGrid->listSetFontSize(std::max(truncateToInt(toNumber(sizeText)), 0));
 }

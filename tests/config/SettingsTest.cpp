@@ -1,6 +1,7 @@
 // The configuration file: files the program writes and files edited by hand,
 // where the file goes, and that a write is stored whole or reported lost.
 #include "config/Settings.h"
+#include "support/CrashAtStep.h"
 #include "text/Gbk.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace morvane;
+using morvane::test::killedAtStep;
 
 namespace {
 
@@ -68,6 +70,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_oldUmask = umask(022);
         char pattern[] = "/tmp/morvane-settings-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_root = pattern;
@@ -83,6 +86,7 @@ protected:
     void TearDown() override
     {
         setRunDirectory(m_oldRunDirectory);
+        umask(m_oldUmask);
         if (m_oldXdg.empty())
             unsetenv("XDG_CONFIG_HOME");
         else
@@ -100,6 +104,7 @@ protected:
     }
 
     std::string m_root, m_program, m_oldRunDirectory, m_oldXdg, m_oldHome;
+    mode_t m_oldUmask = 022;
 };
 
 TEST(RunDirectory, DefaultsToTheProgramsDirectory)
@@ -117,6 +122,7 @@ TEST_F(SettingsTest, NothingThereReadsEmptyAndFirstWriteCreatesDirectoryAndPriva
     EXPECT_EQ(configPath(), programConfig());
     EXPECT_EQ(readFile(programConfig()), "[" + kMysql + "]\r\n" + kPassword + "=" + "秘密"_gbk + "\r\n");
     EXPECT_EQ(modeOf(programConfig()), 0600u);
+    EXPECT_EQ(modeOf(dataDir()), 0700u);
     EXPECT_EQ(readSetting(kMysql, kPassword), "秘密"_gbk);
     EXPECT_EQ(entriesOf(dataDir()), std::vector<std::string>{"配置.ini"}); // no temporary left behind
 
@@ -240,7 +246,8 @@ TEST_F(SettingsTest, RewriteKeepsEverythingElse)
         {"no final line break", "[a]\nk=1", "a", "k", "2", "[a]\nk=2\n"},
         {"first of two sections", "[a]\nk=1\n[A]\nk=2\n", "a", "k", "3", "[a]\nk=3\n[A]\nk=2\n"},
         {"empty file", "", "a", "k", "v", "[a]\r\nk=v\r\n"},
-        {"value written as passed", "[a]\r\n", "a", "k", " 'q' ", "[a]\r\nk= 'q' \r\n"},
+        {"plain value written as passed", "[a]\r\n", "a", "k", "p=w;\"'", "[a]\r\nk=p=w;\"'\r\n"},
+        {"value the reader would trim is quoted", "[a]\r\n", "a", "k", " 'q' ", "[a]\r\nk=\" 'q' \"\r\n"},
         {"lone CR kept", "[a]\rk=1\r[b]\rk=2\r", "b", "k", "3", "[a]\rk=1\r[b]\rk=3\r"},
         {"lone CR, key added", "[a]\rk=1\r\r[b]\r", "a", "j", "2", "[a]\rk=1\rj=2\r\r[b]\r"},
         {"lone CR, section added", "[a]\rk=1", "c", "k", "v", "[a]\rk=1\r[c]\rk=v\r"},
@@ -394,6 +401,42 @@ TEST_F(SettingsTest, TheProgramsOwnValuesRoundTrip)
                                              "]\r\ndb.T=60|\r\n");
 }
 
+// Every entry of the file gives back exactly what was written: values the
+// reader would change (blanks at an end, a pair of quotes around them) are
+// stored inside double quotes, all others exactly as passed, so files
+// written before read the same.
+TEST_F(SettingsTest, EveryValueReadsBackExactly)
+{
+    const SettingKey keys[] = {settingKeys::server(),
+                               settingKeys::user(),
+                               settingKeys::password(),
+                               settingKeys::hiddenDatabases(),
+                               settingKeys::gridFontSize(),
+                               settingKeys::columnWidths("db.t"),
+                               settingKeys::columnWidths("運"_gbk)};
+    const struct {
+        Text value;
+        bool quoted;
+    } values[] = {
+        {"' pw '", true},      {"\"pw\"", true},     {" pw", true},          {"pw ", true},
+        {"\tpw\t", true},      {" ", true},          {"''", true},           {"\"\"", true},
+        {"\"a\" \"b\"", true}, {" 密码 "_gbk, true}, {"\"", false},          {"'", false},
+        {"\"x'", false},       {"'x", false},        {"x\"", false},         {"p w", false},
+        {"a=b", false},        {"=", false},         {";pw", false},         {"[pw]", false},
+        {"]", false},          {"[", false},         {"密码123"_gbk, false}, {"乚"_gbk, false},
+        {"", false},
+    };
+    for (const SettingKey &key : keys) {
+        for (const auto &v : values) {
+            SCOPED_TRACE(gbkToUtf8(key.key) + " = <" + gbkToUtf8(v.value) + ">");
+            ASSERT_TRUE(writeSetting(key, v.value));
+            EXPECT_EQ(readSetting(key), v.value);
+            const Text line = key.key + "=" + (v.quoted ? "\"" + v.value + "\"" : v.value) + "\r\n";
+            EXPECT_NE(readFile(programConfig()).find(line), std::string::npos);
+        }
+    }
+}
+
 TEST_F(SettingsTest, WritesThatCannotBeStoredReportFalseAndChangeNothing)
 {
     handWritten("[a]\nk=1\n");
@@ -422,23 +465,117 @@ TEST_F(SettingsTest, WritesThatCannotBeStoredReportFalseAndChangeNothing)
     EXPECT_EQ(entriesOf(dataDir()).size(), 1u);
 }
 
-TEST_F(SettingsTest, ExistingFileKeepsItsModeAndLinksStayLinks)
+// The file holds the password: whatever mode it had, a write leaves it the
+// user's own.
+TEST_F(SettingsTest, EveryWriteLeavesTheFilePrivate)
 {
-    handWritten("[a]\nk=1\n");
-    chmod(programConfig().c_str(), 0640);
-    ASSERT_TRUE(writeSetting("a", "k", "2"));
-    EXPECT_EQ(modeOf(programConfig()), 0640u);
+    ASSERT_EQ(mkdir(dataDir().c_str(), 0755), 0);
+    for (mode_t mode : {0644, 0640, 0666, 0604, 0400, 0600}) {
+        SCOPED_TRACE(mode);
+        writeFile(programConfig(), "[a]\nk=1\n");
+        ASSERT_EQ(chmod(programConfig().c_str(), mode), 0);
+        ASSERT_TRUE(writeSetting("a", "k", "2"));
+        EXPECT_EQ(modeOf(programConfig()), 0600u);
+        EXPECT_EQ(readSetting("a", "k"), "2");
+    }
+}
 
-    const std::string elsewhere = m_root + "/real.ini";
-    writeFile(elsewhere, "[a]\nk=1\n");
-    ASSERT_EQ(unlink(programConfig().c_str()), 0);
-    ASSERT_EQ(symlink(elsewhere.c_str(), programConfig().c_str()), 0);
-    ASSERT_TRUE(writeSetting("a", "k", "3"));
-    struct stat st;
-    ASSERT_EQ(lstat(programConfig().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(readFile(elsewhere), "[a]\nk=3\n");
-    EXPECT_EQ(readSetting("a", "k"), "3");
+// Killed after any step of a write, the file holds either all the old values
+// or all the new ones, and a temporary file left behind was never readable
+// by others.
+TEST_F(SettingsTest, AWriteKilledAtAnyStepLeavesAllOldOrAllNew)
+{
+    const std::string before =
+        "[" + kMysql + "]\r\n" + kServer + "=old\r\n" + kUser + "=old\r\n" + kPassword + "=old\r\n";
+    const std::string after =
+        "[" + kMysql + "]\r\n" + kServer + "=host\r\n" + kUser + "=user\r\n" + kPassword + "=pw\r\n";
+    ASSERT_EQ(mkdir(dataDir().c_str(), 0755), 0);
+    int step = 1;
+    for (bool killed = true; killed; ++step) {
+        SCOPED_TRACE(step);
+        std::system(("rm -f '" + dataDir() + "'/*").c_str());
+        writeFile(programConfig(), before);
+        ASSERT_EQ(chmod(programConfig().c_str(), 0644), 0);
+        killed = killedAtStep(step, [] {
+            writeSettings({{settingKeys::server(), "host"},
+                           {settingKeys::user(), "user"},
+                           {settingKeys::password(), "pw"}});
+        });
+        const std::string now = readFile(programConfig());
+        EXPECT_TRUE(now == before || now == after) << now;
+        EXPECT_EQ(now == after, killed ? step >= 3 : true);
+        for (const std::string &name : entriesOf(dataDir())) {
+            if (name != "配置.ini") EXPECT_EQ(modeOf(dataDir() + "/" + name), 0600u) << name;
+        }
+    }
+    EXPECT_EQ(step, 5); // created, written, renamed, then run to the end
+}
+
+// Someone who can write to data/ (or to the program's folder) puts a link in
+// place of the file or of data/, or a file of their own: a save never
+// writes through the link nor replaces their file, and reports the value
+// lost. Files of another user need root to make; the tests run as root.
+TEST_F(SettingsTest, NeverWritesThroughALinkNorReplacesAnotherUsersFile)
+{
+    const std::string victim = m_root + "/victim.ini";
+    const std::string elsewhere = m_root + "/elsewhere";
+    const uid_t other = 65534;
+    const bool root = geteuid() == 0;
+    const struct {
+        const char *name;
+        bool needsRoot;
+        std::function<void()> plant;
+        std::string watched; // what must stay untouched
+    } cases[] = {
+        {"link to another user's file", true,
+         [&] {
+             ASSERT_EQ(chown(victim.c_str(), other, other), 0);
+             ASSERT_EQ(symlink(victim.c_str(), programConfig().c_str()), 0);
+         },
+         victim},
+        {"link to the user's own file", false,
+         [&] { ASSERT_EQ(symlink(victim.c_str(), programConfig().c_str()), 0); }, victim},
+        {"another user's file", true,
+         [&] {
+             ASSERT_EQ(rename(victim.c_str(), programConfig().c_str()), 0);
+             ASSERT_EQ(chown(programConfig().c_str(), other, other), 0);
+         },
+         programConfig()},
+        {"data/ a link to another folder", false,
+         [&] {
+             ASSERT_EQ(rmdir(dataDir().c_str()), 0);
+             ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+             ASSERT_EQ(rename(victim.c_str(), (elsewhere + "/配置.ini").c_str()), 0);
+             ASSERT_EQ(symlink(elsewhere.c_str(), dataDir().c_str()), 0);
+         },
+         elsewhere + "/配置.ini"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) continue;
+        std::system(("rm -rf '" + dataDir() + "' '" + elsewhere + "'").c_str());
+        ASSERT_EQ(mkdir(dataDir().c_str(), 0755), 0);
+        writeFile(victim, "[a]\nk=1\n");
+        ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+        c.plant();
+        struct stat before, placeBefore;
+        ASSERT_EQ(stat(c.watched.c_str(), &before), 0);
+        ASSERT_EQ(lstat(programConfig().c_str(), &placeBefore), 0);
+
+        EXPECT_FALSE(writeSetting(kMysql, kPassword, "secret"));
+        EXPECT_FALSE(writeSetting("a", "k", "2"));
+
+        struct stat after, placeAfter;
+        ASSERT_EQ(stat(c.watched.c_str(), &after), 0);
+        EXPECT_EQ(readFile(c.watched), "[a]\nk=1\n");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        ASSERT_EQ(lstat(programConfig().c_str(), &placeAfter), 0);
+        EXPECT_EQ(placeAfter.st_ino, placeBefore.st_ino);
+        EXPECT_EQ(entriesOf(dataDir()).size(), 1u); // no temporary left behind
+    }
+    if (!root) GTEST_SKIP() << "the cases with another user's files need root";
 }
 
 // When the program's directory cannot hold data/, reads and writes both go to

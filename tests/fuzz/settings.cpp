@@ -16,21 +16,11 @@ namespace {
 
 std::string g_file;
 
-// What reading gives for a value written as `value`: blanks around it go,
-// and so does a pair of quotes around the rest; at most 10239 bytes.
+// What reading gives for a value written as `value`: the value itself, at
+// most 10239 bytes of it.
 Text expectedRead(const Text &value)
 {
-    std::size_t begin = 0, end = value.size();
-    while (begin < end && (value[begin] == ' ' || value[begin] == '\t'))
-        ++begin;
-    while (end > begin && (value[end - 1] == ' ' || value[end - 1] == '\t'))
-        --end;
-    Text result = value.substr(begin, end - begin);
-    if (result.size() >= 2 && (result.front() == '"' || result.front() == '\'') &&
-        result.back() == result.front())
-        result = result.substr(1, result.size() - 2);
-    if (result.size() > 10239) result.resize(10239);
-    return result;
+    return value.substr(0, 10239);
 }
 
 void writeFile(const std::string &contents)

@@ -2,6 +2,8 @@
 // databases, the grid font size, testing and storing the connection.
 #include "support/WindowFixture.h"
 
+#include "support/CrashAtStep.h"
+
 #include "db/Connection.h"
 #include "schema/SchemaTree.h"
 #include "settings/SettingsWindow.h"
@@ -16,6 +18,8 @@
 #include <QStyleOptionViewItem>
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace morvane::test {
 namespace {
@@ -98,7 +102,7 @@ TEST_F(SettingsTest, OpensFreshOnTheConnectionTab)
 TEST_F(SettingsTest, HidesTheCheckedDatabases)
 {
     ScratchDatabase base("sh");
-    NamedDatabase longer("my" + base.name());
+    const auto longer = ScratchDatabase::named("my" + base.name());
     ScratchDatabase other("sh");
     ASSERT_TRUE(writeSetting(utf8ToGbk("软件设置"), utf8ToGbk("隐藏库"), utf8ToGbk(longer.name() + "|")));
 
@@ -240,6 +244,103 @@ TEST_F(SettingsTest, SaveStoresTheConnectionSettings)
         EXPECT_EQ(f.setting("本地mysql配置", key), "") << key;
     EXPECT_EQ(f.setting("本地mysql配置", "连接字符集"), "gbk");
     EXPECT_TRUE(f.dialogs.messages.empty());
+}
+
+// Passwords with blanks or quotes at their ends come back as typed: the
+// next start connects with exactly them.
+TEST_F(SettingsTest, PasswordsWithBlanksOrQuotesSurviveASave)
+{
+    for (const char *password : {"' pw '", "\"pw\"", " pw", "'pw'"}) {
+        open([&](SettingsWindow &w) {
+            QTest::keyClicks(w.passwordBox, password);
+            QTest::mouseClick(w.saveButton, Qt::LeftButton);
+        });
+        EXPECT_EQ(f.setting("本地mysql配置", "本地mysql密码"), password);
+    }
+    EXPECT_TRUE(f.dialogs.messages.empty());
+}
+
+// Killed at any step of 保存配置, the file holds the old values or the new
+// ones, never a mix; the keys keep their order in the file.
+TEST_F(SettingsTest, ASaveKilledAtAnyStepLeavesAllOldOrAllNew)
+{
+    const auto stored = [this] {
+        std::string values;
+        for (const char *key : {"本地mysql服务器", "本地mysql用户名", "本地mysql密码"})
+            values += f.setting("本地mysql配置", key) + "|";
+        return values;
+    };
+    open([&](SettingsWindow &w) {
+        QTest::keyClicks(w.serverBox, "host");
+        QTest::keyClicks(w.userBox, "user");
+        QTest::keyClicks(w.passwordBox, "pw");
+        int step = 1;
+        for (bool killed = true; killed; ++step) {
+            SCOPED_TRACE(step);
+            f.writeIni(
+                "[本地mysql配置]\r\n本地mysql服务器=old\r\n本地mysql用户名=old\r\n本地mysql密码=old\r\n");
+            killed = killedAtStep(step, [&] { QTest::mouseClick(w.saveButton, Qt::LeftButton); });
+            const std::string now = stored();
+            EXPECT_TRUE(now == "old|old|old|" || now == "host|user|pw|") << now;
+        }
+        EXPECT_EQ(step, 5); // one replacement of three steps, then run to the end
+
+        f.writeIni("");
+        QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    });
+    QFile file(QString::fromStdString(configPath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(gbkToUtf8(file.readAll().toStdString()),
+              "[本地mysql配置]\r\n本地mysql服务器=host\r\n本地mysql用户名=user\r\n本地mysql密码=pw\r\n"
+              "连接字符集=自动\r\n");
+    EXPECT_TRUE(f.dialogs.messages.empty());
+}
+
+// A line break cannot be kept in the file: the save is refused with a
+// message saying why, and the stored values stay.
+TEST_F(SettingsTest, ALineBreakInABoxIsRefused)
+{
+    f.writeIni("[本地mysql配置]\r\n本地mysql服务器=old\r\n本地mysql用户名=old\r\n本地mysql密码=old\r\n");
+    open([&](SettingsWindow &w) {
+        w.serverBox->setText("host");
+        w.passwordBox->setText("p\nw");
+        QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"保存失败：服务器、用户名和密码不能含有换行"});
+    for (const char *key : {"本地mysql服务器", "本地mysql用户名", "本地mysql密码"})
+        EXPECT_EQ(f.setting("本地mysql配置", key), "old") << key;
+}
+
+// A link planted in place of the file, to a file of another user (root
+// runs the tests): 保存配置 says 保存失败 and the file keeps its contents,
+// its owner and its mode.
+TEST_F(SettingsTest, ASaveThroughAPlantedLinkIsRefused)
+{
+    const std::string victim = f.dir.path().toStdString() + "/victim.ini";
+    {
+        QFile file(QString::fromStdString(victim));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[a]\nk=1\n");
+    }
+    ASSERT_EQ(chmod(victim.c_str(), 0644), 0);
+    if (geteuid() == 0) ASSERT_EQ(chown(victim.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(unlink(configPath().c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), configPath().c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(victim.c_str(), &before), 0);
+
+    open([&](SettingsWindow &w) {
+        QTest::keyClicks(w.passwordBox, "secret");
+        QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"保存失败"});
+    QFile file(QString::fromStdString(victim));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), "[a]\nk=1\n");
+    struct stat after;
+    ASSERT_EQ(stat(victim.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
 }
 
 TEST_F(SettingsTest, AStoreThatFailsIsReported)
