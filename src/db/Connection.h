@@ -84,6 +84,18 @@ bool cancelStatement(const WaitInfo &info, RoundTripControl &stop);
 // Why the last connect returned 0.
 Text lastConnectError();
 
+// The login a connection was opened with, for a connection of its own on
+// another thread; false for an unknown handle.
+struct Login {
+    Text server;
+    Text user;
+    Text password;
+};
+bool connectionLogin(int connection, Login &login);
+// The server's id of the session behind the connection now (a reopen
+// changes it); 0 for none.
+unsigned long connectionThreadId(int connection);
+
 int connect(const Text &server, const Text &user, const Text &password);
 // "set names utf8mb4" or "set names gbk" as `choice` says: the value of the
 // setting 连接字符集, "utf8mb4", "gbk", or anything else for automatic

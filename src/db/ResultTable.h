@@ -26,6 +26,10 @@ public:
     ResultTable(ResultTable &&other) noexcept;
     ResultTable &operator=(ResultTable &&other) noexcept;
 
+    // What the server says a column holds, for whoever hands the values on
+    // as numbers (an export to a spreadsheet).
+    enum class ColumnType : std::uint8_t { Text, Exact, Floating };
+
     // Back to an empty table of no columns. Not while another thread uses
     // the table: the thread that fills it hands it back first (the round
     // trip returns); asserted against a row being appended meanwhile.
@@ -38,6 +42,14 @@ public:
     // column count, by the filling thread before its first row.
     void setUtf8(bool utf8) { m_utf8.store(utf8, std::memory_order_relaxed); }
     bool utf8() const { return m_utf8.load(std::memory_order_relaxed); }
+    // Text for every column until set, like the count only on an empty
+    // table (asserted); read once the rows are in.
+    void setColumnTypes(std::vector<ColumnType> types);
+    ColumnType columnType(int column) const
+    {
+        return column >= 0 && std::size_t(column) < m_types.size() ? m_types[std::size_t(column)]
+                                                                   : ColumnType::Text;
+    }
     // The rows appended so far; what they hold is visible to the thread
     // that reads this count.
     std::size_t rowCount() const { return m_rowCount.load(std::memory_order_acquire); }
@@ -64,6 +76,7 @@ private:
 
     std::atomic<int> m_columns{0};
     std::atomic<bool> m_utf8{false};
+    std::vector<ColumnType> m_types;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSizes;
     std::size_t m_chunkUsed = 0;
