@@ -15,6 +15,7 @@
 #include "ui/Widgets.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +184,17 @@ TEST_F(Characters, CellPressedAndSavedKeepsItsBytes)
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
     EXPECT_EQ(hexAt("chars", "v", 6), hexOf("한😀말국어!"));
     EXPECT_EQ(shown(5, 2), q("한😀말국어!"));
+
+    // 导出… writes them as UTF-8, exactly.
+    const QString csv = f.dir.filePath("chars.csv");
+    f.dialogs.saveAnswers.push_back(std::make_pair(csv, 0));
+    w().exportAction->trigger();
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    for (const char *line :
+         {"\r\n1,😀!\r\n", "\r\n3,𠮷野家!\r\n", "\r\n6,한😀말국어!\r\n", "\r\n10,👨‍👩‍👧!\r\n"})
+        EXPECT_TRUE(written.contains(line)) << line;
 }
 
 // Names beyond GBK (the server takes characters of the BMP in names) in the
