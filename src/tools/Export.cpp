@@ -67,6 +67,10 @@ ExportTable gridExportTable(const ListModel &grid)
     table.cell = [&grid](std::size_t row, int column, std::string &scratch) -> std::string_view {
         const std::string_view bytes = grid.storedView(int(row), column + 1, scratch);
         if (!grid.cellIsUtf8(int(row), column + 1)) return bytes;
+        // ASCII reads the same either way.
+        if (std::all_of(bytes.begin(), bytes.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return bytes;
         scratch = utf8ToGbk(bytes);
         return scratch;
     };
