@@ -30,7 +30,7 @@ void runStartup(MainWindow &window)
     // The old password no longer opens the server: the new one is kept
     // where the old one came from.
     if (outcome.passwordChanged) writeSetting(settingKeys::password(), outcome.newPassword);
-    execute(state.connection, "set names gbk");
+    setNames(state.connection, readSetting(settingKeys::connectionCharset()));
     if (state.connection == 0) {
         // Goes on with whatever connection the settings window leaves.
         openModal<SettingsWindow>(window);

@@ -24,11 +24,11 @@ namespace morvane {
 
 namespace {
 
-// Taller than the first design by the TLS and SSH rows.
-const QSize kOuterSize(416, 470);
+// Taller than the first design by the character set, TLS and SSH rows.
+const QSize kOuterSize(416, 498);
 
 const ControlSpec kDesign[] = {
-    {ControlKind::TabControl, "高级选择夹1", "", -1, {8, 8, 400, 432}, "隐藏不常用的库|列表字体|mysql设置"},
+    {ControlKind::TabControl, "高级选择夹1", "", -1, {8, 8, 400, 460}, "隐藏不常用的库|列表字体|mysql设置"},
     {ControlKind::ListView, "超级列表框1", "高级选择夹1", 0, {8, 28, 248, 312}, ""},
     {ControlKind::Button, "按钮1", "高级选择夹1", 0, {256, 280, 136, 56}, "隐藏勾选的库"},
     {ControlKind::ComboBox, "组合框1", "高级选择夹1", 1, {24, 40, 128, 20}, ""},
@@ -42,23 +42,28 @@ const ControlSpec kDesign[] = {
     {ControlKind::LineEdit, "编辑框2", "高级选择夹1", 2, {152, 73, 136, 24}, ""},
     {ControlKind::LineEdit, "编辑框3", "高级选择夹1", 2, {152, 99, 136, 24}, ""},
     {ControlKind::Button, "按钮2", "高级选择夹1", 2, {144, 136, 144, 32}, "测试连接"},
-    {ControlKind::Label, "标签2", "高级选择夹1", 2, {24, 184, 128, 20}, "加密连接："},
-    {ControlKind::ComboBox, "组合框2", "高级选择夹1", 2, {152, 180, 136, 24}, ""},
-    {ControlKind::Label, "标签3", "高级选择夹1", 2, {24, 212, 128, 20}, "CA证书："},
-    {ControlKind::LineEdit, "编辑框4", "高级选择夹1", 2, {152, 208, 136, 24}, ""},
-    {ControlKind::Button, "按钮4", "高级选择夹1", 2, {292, 208, 72, 24}, "选择…"},
-    {ControlKind::Label, "标签4", "高级选择夹1", 2, {24, 248, 128, 20}, "SSH主机："},
-    {ControlKind::LineEdit, "编辑框5", "高级选择夹1", 2, {152, 244, 136, 24}, ""},
-    {ControlKind::Label, "标签5", "高级选择夹1", 2, {24, 274, 128, 20}, "SSH用户："},
-    {ControlKind::LineEdit, "编辑框6", "高级选择夹1", 2, {152, 270, 136, 24}, ""},
-    {ControlKind::Label, "标签6", "高级选择夹1", 2, {24, 300, 128, 20}, "SSH密码："},
-    {ControlKind::LineEdit, "编辑框7", "高级选择夹1", 2, {152, 296, 136, 24}, ""},
-    {ControlKind::Label, "标签7", "高级选择夹1", 2, {24, 326, 128, 20}, "SSH私钥："},
-    {ControlKind::LineEdit, "编辑框8", "高级选择夹1", 2, {152, 322, 136, 24}, ""},
-    {ControlKind::Button, "按钮5", "高级选择夹1", 2, {292, 322, 72, 24}, "选择…"},
+    {ControlKind::Label, "标签2", "高级选择夹1", 2, {24, 184, 128, 20}, "连接字符集："},
+    {ControlKind::ComboBox, "组合框2", "高级选择夹1", 2, {152, 180, 136, 20}, ""},
+    {ControlKind::Label, "标签3", "高级选择夹1", 2, {24, 212, 128, 20}, "加密连接："},
+    {ControlKind::ComboBox, "组合框3", "高级选择夹1", 2, {152, 208, 136, 24}, ""},
+    {ControlKind::Label, "标签4", "高级选择夹1", 2, {24, 240, 128, 20}, "CA证书："},
+    {ControlKind::LineEdit, "编辑框4", "高级选择夹1", 2, {152, 236, 136, 24}, ""},
+    {ControlKind::Button, "按钮4", "高级选择夹1", 2, {292, 236, 72, 24}, "选择…"},
+    {ControlKind::Label, "标签5", "高级选择夹1", 2, {24, 276, 128, 20}, "SSH主机："},
+    {ControlKind::LineEdit, "编辑框5", "高级选择夹1", 2, {152, 272, 136, 24}, ""},
+    {ControlKind::Label, "标签6", "高级选择夹1", 2, {24, 302, 128, 20}, "SSH用户："},
+    {ControlKind::LineEdit, "编辑框6", "高级选择夹1", 2, {152, 298, 136, 24}, ""},
+    {ControlKind::Label, "标签7", "高级选择夹1", 2, {24, 328, 128, 20}, "SSH密码："},
+    {ControlKind::LineEdit, "编辑框7", "高级选择夹1", 2, {152, 324, 136, 24}, ""},
+    {ControlKind::Label, "标签8", "高级选择夹1", 2, {24, 354, 128, 20}, "SSH私钥："},
+    {ControlKind::LineEdit, "编辑框8", "高级选择夹1", 2, {152, 350, 136, 24}, ""},
+    {ControlKind::Button, "按钮5", "高级选择夹1", 2, {292, 350, 72, 24}, "选择…"},
     // Below the rows above (first designed at 256, 288).
-    {ControlKind::Button, "按钮3", "高级选择夹1", 2, {256, 368, 120, 40}, "保存配置"},
+    {ControlKind::Button, "按钮3", "高级选择夹1", 2, {256, 396, 120, 40}, "保存配置"},
 };
+
+// The choices of 连接字符集; the first is the default.
+const char *const kCharsetChoices[] = {"自动", "utf8mb4", "gbk"};
 
 // The TLS modes in list order; the first is the default.
 const TlsMode kTlsModes[] = {TlsMode::Preferred, TlsMode::Required, TlsMode::Verified, TlsMode::Off};
@@ -89,7 +94,8 @@ SettingsWindow::SettingsWindow(MainWindow &main) : m_main(main)
     passwordBox = formControl<QLineEdit>(controls, "编辑框3");
     testButton = formControl<QPushButton>(controls, "按钮2");
     saveButton = formControl<QPushButton>(controls, "按钮3");
-    tlsCombo = formControl<QComboBox>(controls, "组合框2");
+    charsetCombo = formControl<QComboBox>(controls, "组合框2");
+    tlsCombo = formControl<QComboBox>(controls, "组合框3");
     caBox = formControl<QLineEdit>(controls, "编辑框4");
     caButton = formControl<QPushButton>(controls, "按钮4");
     sshHostBox = formControl<QLineEdit>(controls, "编辑框5");
@@ -103,19 +109,25 @@ SettingsWindow::SettingsWindow(MainWindow &main) : m_main(main)
     for (const char *size : {"10", "11", "12", "13", "14", "15"})
         comboAddItem(fontSizeCombo, size);
     fontSizeCombo->setCurrentIndex(-1);
+    // Unlike the boxes above, the character set shows the stored choice: the
+    // connection always speaks one, and saving must not lose it.
+    for (const char *choice : kCharsetChoices)
+        comboAddItem(charsetCombo, utf8ToGbk(choice));
+    const Text stored = readSetting(settingKeys::connectionCharset());
+    charsetCombo->setCurrentIndex(std::max(0, charsetCombo->findText(fromGbk(stored))));
     for (const TlsMode mode : kTlsModes)
         comboAddItem(tlsCombo, tlsModeText(mode));
     // Unlike the three boxes above, TLS and the tunnel show what is stored:
     // 保存配置 for a new password must not quietly drop the tunnel or turn
     // 验证 back to 优先.
-    const ConnectOptions stored = readConnectOptions();
+    const ConnectOptions options = readConnectOptions();
     tlsCombo->setCurrentIndex(
-        int(std::find(std::begin(kTlsModes), std::end(kTlsModes), stored.tls) - std::begin(kTlsModes)));
-    setText(caBox, stored.caFile);
-    setText(sshHostBox, stored.sshHost);
-    setText(sshUserBox, stored.sshUser);
-    setText(sshPasswordBox, stored.sshPassword);
-    setText(sshKeyBox, stored.sshKeyFile);
+        int(std::find(std::begin(kTlsModes), std::end(kTlsModes), options.tls) - std::begin(kTlsModes)));
+    setText(caBox, options.caFile);
+    setText(sshHostBox, options.sshHost);
+    setText(sshUserBox, options.sshUser);
+    setText(sshPasswordBox, options.sshPassword);
+    setText(sshKeyBox, options.sshKeyFile);
     // A passphrase is not shown to whoever looks over the shoulder.
     sshPasswordBox->setEchoMode(QLineEdit::Password);
     tabs->selectTab(2);
@@ -182,7 +194,7 @@ void SettingsWindow::testConnection()
     // 保存配置 then keeps the password that works now.
     if (outcome.passwordChanged) setText(passwordBox, outcome.newPassword);
     if (state.connection != 0) {
-        execute(state.connection, "set names gbk");
+        setNames(state.connection, comboText(charsetCombo));
         messageBox(outcome.cipher.empty() ? "连接成功"_gbk : "连接成功\n加密连接："_gbk + outcome.cipher);
     }
 }
@@ -209,6 +221,7 @@ void SettingsWindow::saveConnectionSettings()
     if (!writeSettings({{settingKeys::server(), server},
                         {settingKeys::user(), user},
                         {settingKeys::password(), password},
+                        {settingKeys::connectionCharset(), comboText(charsetCombo)},
                         {settingKeys::tlsMode(), comboText(tlsCombo)},
                         {settingKeys::caFile(), getText(caBox)},
                         {settingKeys::sshHost(), getText(sshHostBox)},

@@ -1,6 +1,7 @@
 #pragma once
 // The settings window: hidden databases, grid font size, and the server,
-// user name and password, which can be tested and stored.
+// user name, password and character set of the connection, TLS and an SSH
+// tunnel, which can be tested and stored.
 #include "db/ConnectOptions.h"
 #include "text/Text.h"
 
@@ -36,7 +37,8 @@ public:
     QLineEdit *passwordBox = nullptr;    // 编辑框3
     QPushButton *testButton = nullptr;   // 按钮2 "测试连接"
     QPushButton *saveButton = nullptr;   // 按钮3 "保存配置"
-    QComboBox *tlsCombo = nullptr;       // 组合框2 加密连接
+    QComboBox *charsetCombo = nullptr;   // 组合框2 连接字符集: 自动, utf8mb4, gbk
+    QComboBox *tlsCombo = nullptr;       // 组合框3 加密连接
     QLineEdit *caBox = nullptr;          // 编辑框4 CA证书
     QPushButton *caButton = nullptr;     // 按钮4 "选择…"
     QLineEdit *sshHostBox = nullptr;     // 编辑框5
