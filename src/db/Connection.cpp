@@ -17,8 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <string_view>
 #include <poll.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -147,13 +147,15 @@ int awaitServer(MYSQL *mysql, int status, const RoundTripControl &control, Clock
 {
     pollfd fds[2] = {};
     fds[0].fd = int(mysql_get_socket(mysql));
-    fds[0].events = short(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
-                          ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
+    fds[0].events =
+        short(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
+              ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
     fds[1].fd = control.cancelFd();
     fds[1].events = POLLIN;
     for (;;) {
         if (control.cancelled()) return -1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return -2;
         long long wait = left;
         if (status & MYSQL_WAIT_TIMEOUT) wait = std::min<long long>(wait, mysql_get_timeout_value_ms(mysql));
@@ -814,6 +816,41 @@ namespace {
 // `unread` gets the result when memory ran out: the rows taken may be on
 // show meanwhile, so they are dropped, and the rest of the rows read off
 // the connection, only once this round trip is over.
+FieldKind fieldKind(const MYSQL_FIELD &field)
+{
+    switch (field.type) {
+    case MYSQL_TYPE_BIT:
+        return FieldKind::Bit;
+    case MYSQL_TYPE_GEOMETRY:
+        return FieldKind::Geometry;
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+        // Character set 63 is "binary": bytes, not characters.
+        return field.charsetnr == 63 ? FieldKind::Binary : FieldKind::Text;
+    default:
+        return FieldKind::Text;
+    }
+}
+
+std::vector<ResultField> resultFields(MYSQL_RES *result)
+{
+    std::vector<ResultField> fields;
+    const unsigned count = mysql_num_fields(result);
+    const MYSQL_FIELD *described = mysql_fetch_fields(result);
+    for (unsigned i = 0; described && i < count; ++i) {
+        const MYSQL_FIELD &f = described[i];
+        auto text = [](const char *s, unsigned length) { return s ? std::string(s, length) : std::string(); };
+        fields.push_back({text(f.name, f.name_length), text(f.org_name, f.org_name_length),
+                          text(f.org_table, f.org_table_length), text(f.db, f.db_length), fieldKind(f)});
+    }
+    return fields;
+}
+
 bool fetchOn(ConnectionEntry *entry, ResultTable &table, MYSQL_RES *&unread)
 {
     entry->fetchOutOfMemory = false;
@@ -824,6 +861,7 @@ bool fetchOn(ConnectionEntry *entry, ResultTable &table, MYSQL_RES *&unread)
     if (!result) return false;
     try {
         table.setColumnCount(int(mysql_num_fields(result)));
+        table.setFields(resultFields(result));
         std::uint64_t rows = 0;
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
             table.appendRow(row, mysql_fetch_lengths(result));

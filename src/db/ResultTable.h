@@ -1,8 +1,8 @@
 #pragma once
 // The rows of one answer held compactly as GBK bytes: each row is one block
 // of [cell end offsets][cell bytes] inside large chunks, plus one pointer per
-// row. A NULL reads as an empty cell. Nothing is converted here; the grid
-// converts only the cells it paints.
+// row. A NULL reads as an empty cell that isNull() tells apart. Nothing is
+// converted here; the grid converts only the cells it paints.
 //
 // One thread may append rows while others read: a row, once counted by
 // rowCount(), never moves and never changes until clear(), so a reader may
@@ -12,10 +12,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace morvane {
+
+// How a field's bytes read: as text, as bytes (shown in hexadecimal), as the
+// bits of a BIT column, or as a geometry in the server's binary form.
+enum class FieldKind { Text, Binary, Bit, Geometry };
+
+// What the answer says of one of its columns.
+struct ResultField {
+    std::string name;     // as the answer titles it (an alias included)
+    std::string column;   // the table column it comes from; empty for an expression
+    std::string table;    // the table it comes from, as the statement named it
+    std::string database; // that table's database
+    FieldKind kind = FieldKind::Text;
+};
 
 class ResultTable {
 public:
@@ -27,6 +41,15 @@ public:
     void clear();
     void setColumnCount(int columns);
     int columnCount() const { return m_columns; }
+    // Set after setColumnCount, before the rows come.
+    void setFields(std::vector<ResultField> fields) { m_fields = std::move(fields); }
+    // Empty when the answer's columns were not described.
+    const std::vector<ResultField> &fields() const { return m_fields; }
+    FieldKind kind(int column) const
+    {
+        return column >= 0 && std::size_t(column) < m_fields.size() ? m_fields[std::size_t(column)].kind
+                                                                    : FieldKind::Text;
+    }
     // The rows appended so far; what they hold is visible to the thread
     // that reads this count.
     std::size_t rowCount() const { return m_rowCount.load(std::memory_order_acquire); }
@@ -35,6 +58,7 @@ public:
     void appendRow(const char *const *fields, const unsigned long *lengths);
     // Empty for NULL, an out-of-range row or column.
     std::string_view cell(std::size_t row, int column) const;
+    bool isNull(std::size_t row, int column) const;
 
     // Bytes of cell contents held (what the server sent, without framing).
     std::size_t payloadBytes() const { return m_payload; }
@@ -51,6 +75,7 @@ private:
     const char *&rowSlot(std::size_t row) const;
 
     int m_columns = 0;
+    std::vector<ResultField> m_fields;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSizes;
     std::size_t m_chunkUsed = 0;
