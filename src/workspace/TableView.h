@@ -1,6 +1,7 @@
 #pragma once
 // Opening a table: the structure list, the grid's columns and first rows,
 // and the reformatted create statement.
+#include "mainwindow/AppState.h"
 #include "text/Text.h"
 
 #include <array>
@@ -16,6 +17,7 @@ struct OpenTablePlan {
     Text caption;      // "database.table" as given: the label, and the key of the saved widths
     Text columnsQuery; // "show full columns from …"
     Text gridQuery;    // "select * from … limit 100", written into the query box
+    Text keysQuery;    // "show keys from …": the key that names a row
     Text createQuery;  // "show create table …"
 };
 OpenTablePlan planOpenTable(const Text &database, const Text &table);
@@ -25,7 +27,25 @@ OpenTablePlan planOpenTable(const Text &database, const Text &table);
 struct TableColumn {
     Text field;
     std::array<Text, 5> shown;
+    Text collation;
+    bool nullable = false;
+    bool defaultIsNull = true; // no default at all
 };
+// One row of "show keys": a column of an index.
+struct KeyPart {
+    Text index;
+    bool unique = false;
+    Text column;
+};
+// The columns that name one row: the primary key's, else those of the
+// first unique key whose columns are all NOT NULL; none when there is no
+// such key (a unique key over a nullable column holds any number of NULLs).
+std::vector<Text> chooseRowKey(const std::vector<KeyPart> &keys, const std::vector<TableColumn> &columns);
+// The columns as later handlers need them.
+std::vector<OpenedColumn> describeColumns(const std::vector<TableColumn> &columns,
+                                          const std::vector<KeyPart> &keys);
+// The design-time text of the update template box.
+const Text &initialUpdateTemplate();
 // The grid's column titles and widths for the table's columns: "序" first.
 struct GridColumns {
     std::vector<Text> titles;
