@@ -27,7 +27,8 @@ struct OpenedColumn {
     Text collation; // empty for columns without characters
     bool nullable = false;
     bool hasDefault = false; // false: no default at all (SQL NULL in the answer)
-    Text defaultValue;       // as the server writes it: 'text', NULL, 0, current_timestamp()
+    Text defaultValue;       // as an expression: 'text', NULL, 0, current_timestamp()
+    Text shownDefault;       // as the structure list shows it
     Text extra;              // auto_increment, on update …, VIRTUAL GENERATED
     Text comment;
     bool uniqueAlone = false; // a unique index (the primary key included) of this column alone

@@ -27,7 +27,7 @@ Text openedTableName(const MainWindow &window)
     return sqlQualifiedName(state.openedDatabase, state.openedTable);
 }
 
-OpenTablePlan planOpenTable(const Text &database, const Text &table)
+OpenTablePlan planOpenTable(const Text &database, const Text &table, int connection)
 {
     // The label and the widths key keep the plain name; statements get
     // names quoted where they need it.
@@ -37,6 +37,10 @@ OpenTablePlan planOpenTable(const Text &database, const Text &table)
     plan.columnsQuery = "show full columns from " + name;
     plan.gridQuery = "select * from " + name + " limit 100";
     plan.keysQuery = "show keys from " + name;
+    plan.defaultsQuery = "select column_name, column_default, column_default is null from "
+                         "information_schema.columns where table_schema='" +
+                         sqlValue(connection, database) + "' and table_name='" + sqlValue(connection, table) +
+                         "'";
     plan.createQuery = "show create table " + name;
     return plan;
 }
@@ -96,7 +100,8 @@ std::vector<OpenedColumn> describeColumns(const std::vector<TableColumn> &column
         o.collation = c.collation;
         o.nullable = c.nullable;
         o.hasDefault = !c.defaultIsNull;
-        o.defaultValue = c.shown[2];
+        o.defaultValue = c.defaultExpression;
+        o.shownDefault = c.shown[2];
         o.extra = c.shown[3];
         o.comment = c.shown[4];
         for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -128,14 +133,32 @@ bool readColumns(int connection, const Text &statement, std::vector<TableColumn>
         Text null;
         readField(rs.handle(), "Null", null);
         column.nullable = null == "YES";
-        // MariaDB writes a text default quoted ('' for the empty text) and no
-        // default at all as NULL, which reads as the empty text; the text
-        // NULL stands for a NULL default.
-        column.defaultIsNull = column.shown[2].empty();
         columns.push_back(std::move(column));
         nextRow(rs.handle());
     }
     return true;
+}
+
+// The defaults as the server writes them in SQL (MariaDB quotes a text,
+// writes a NULL default as NULL and no default at all as an SQL NULL),
+// where "show full columns" gives the bare value.
+void readDefaults(int connection, const Text &statement, std::vector<TableColumn> &columns)
+{
+    if (!execute(connection, statement)) return;
+    const RecordSet rs = RecordSet::store(connection);
+    const std::uint64_t count = rowCount(rs.handle());
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Text name, expression, none;
+        readField(rs.handle(), 0, name);
+        readField(rs.handle(), 1, expression);
+        readField(rs.handle(), 2, none);
+        for (TableColumn &c : columns)
+            if (sameAsciiFold(c.field, name)) {
+                c.defaultExpression = expression;
+                c.defaultIsNull = none == "1";
+            }
+        nextRow(rs.handle());
+    }
 }
 
 std::vector<KeyPart> readKeys(int connection, const Text &statement)
@@ -188,10 +211,23 @@ Text readCreateStatement(int connection, const Text &statement)
 
 } // namespace
 
+void refreshOpenedColumns()
+{
+    AppState &state = appState();
+    if (state.openedDatabase.empty() && state.openedTable.empty()) return;
+    const OpenTablePlan plan = planOpenTable(state.openedDatabase, state.openedTable, state.connection);
+    std::vector<TableColumn> columns;
+    if (!readColumns(state.connection, plan.columnsQuery, columns)) return;
+    readDefaults(state.connection, plan.defaultsQuery, columns);
+    const std::vector<KeyPart> keys = readKeys(state.connection, plan.keysQuery);
+    state.openedColumns = describeColumns(columns, keys);
+    state.openedKey = chooseRowKey(keys, columns);
+}
+
 void openTable(MainWindow &window, const Text &database, const Text &table)
 {
-    const OpenTablePlan plan = planOpenTable(database, table);
     const int connection = appState().connection;
+    const OpenTablePlan plan = planOpenTable(database, table, connection);
 
     // A table that cannot be described (dropped meanwhile, a view whose base
     // table is gone) is not opened: the message says why, and the workspace
@@ -201,6 +237,7 @@ void openTable(MainWindow &window, const Text &database, const Text &table)
         messageBox(plan.caption + " 无法打开："_gbk + serverErrorText(connection));
         return;
     }
+    readDefaults(connection, plan.defaultsQuery, columns);
     const std::vector<KeyPart> keys = readKeys(connection, plan.keysQuery);
 
     AppState &state = appState();

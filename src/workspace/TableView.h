@@ -14,13 +14,15 @@ class MainWindow;
 // What opening a table shows and runs, in this order: the columns query,
 // the grid query, the create statement query.
 struct OpenTablePlan {
-    Text caption;      // "database.table" as given: the label, and the key of the saved widths
-    Text columnsQuery; // "show full columns from …"
-    Text gridQuery;    // "select * from … limit 100", written into the query box
-    Text keysQuery;    // "show keys from …": the key that names a row
-    Text createQuery;  // "show create table …"
+    Text caption;       // "database.table" as given: the label, and the key of the saved widths
+    Text columnsQuery;  // "show full columns from …"
+    Text gridQuery;     // "select * from … limit 100", written into the query box
+    Text keysQuery;     // "show keys from …": the key that names a row
+    Text defaultsQuery; // the columns' defaults as SQL, from information_schema
+    Text createQuery;   // "show create table …"
 };
-OpenTablePlan planOpenTable(const Text &database, const Text &table);
+// Values are escaped as `connection` escapes them (0: without a connection).
+OpenTablePlan planOpenTable(const Text &database, const Text &table, int connection = 0);
 
 // One row of "show full columns": the name, then Type, Key, Default, Extra
 // and Comment as the structure list shows them.
@@ -30,6 +32,7 @@ struct TableColumn {
     Text collation;
     bool nullable = false;
     bool defaultIsNull = true; // no default at all
+    Text defaultExpression;    // the default as the server writes it in SQL
 };
 // One row of "show keys": a column of an index.
 struct KeyPart {
@@ -54,6 +57,9 @@ struct GridColumns {
 GridColumns gridColumnsFor(const std::vector<TableColumn> &columns);
 
 void openTable(MainWindow &window, const Text &database, const Text &table);
+// Reads the opened table's columns and key again, as the server now
+// describes them (after the column editor changed them).
+void refreshOpenedColumns();
 void stripBackquotes(MainWindow &window);
 // The create statement as shown: one definition per line.
 Text formatCreateStatement(const Text &statement);
