@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <algorithm>
@@ -499,6 +500,218 @@ TEST_F(Workspace, CellEditDropsItsTemplateWithItsTable)
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
     EXPECT_EQ(value("select v from " + d + ".other where k='p'"), "newer");
     EXPECT_EQ(gridColumn(2), (std::vector<std::string>{"old"}));
+}
+
+TEST_F(Workspace, CellEditRefusesAKeyThatLostCharacters)
+{
+    // Over gbk the server sends "?" for 😀: that row's key names the "?" row.
+    const std::string d = db.name();
+    exec("create table " + d + ".emo (k varchar(4) character set utf8mb4 primary key, v varchar(4))");
+    exec("insert into " + d + ".emo values ('?', 'q'), (convert(x'F09F9880' using utf8mb4), 'e')");
+    populateSchemaTree(w(), "");
+    SentStatements sent;
+    open(d, "emo");
+    for (int row : {0, 1}) {
+        f.dialogs.messages.clear();
+        pressCell(row, 2);
+        setText(w().sqlConsole, "x");
+        QTest::mouseClick(w().updateButton, Qt::LeftButton);
+        EXPECT_EQ(f.dialogs.messages, (std::vector<std::string>{
+                                          "这一行的键列 k 里有服务器换成了“?”的字符（连接字符集装不下它们），"
+                                          "它可能指向另一行，不能在这里修改"}));
+    }
+    EXPECT_TRUE(sent.updates().empty());
+    EXPECT_EQ(value("select hex(group_concat(v order by v)) from " + d + ".emo"), "652C71");
+}
+
+TEST_F(Workspace, GridTitlesFollowTheQueryAndEditsGoToTheirColumn)
+{
+    const std::string d = db.name();
+    const std::string q = d + ".goods";
+    open(d, "goods");
+    setText(w().queryBox, utf8ToGbk("select id, note, concat(name, '!') as shout, price as 价 from " + q));
+    QTest::mouseClick(w().queryButton, Qt::LeftButton);
+    ASSERT_EQ(grid().listColumnCount(), 5);
+    std::vector<std::string> titles;
+    for (int c = 0; c < 5; ++c)
+        titles.push_back(u8(grid().listColumnTitle(c)));
+    EXPECT_EQ(titles, (std::vector<std::string>{"序", "id", "note", "shout", "价"}));
+    EXPECT_EQ(gridColumn(2), (std::vector<std::string>{"山东", "", "x"}));
+
+    // Under its alias, the value still goes to its own column.
+    pressCell(0, 4);
+    EXPECT_EQ(u8(getText(w().updateTemplateBox)), "update " + q + " set price='[编辑框内容]' where id=1");
+    setText(w().sqlConsole, "1e2");
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(value("select concat(price, '/', note) from " + q + " where id=1"), "100.00/山东");
+    EXPECT_EQ(u8(grid().listCell(0, 4)), "100.00"); // as the server stored it
+
+    // An expression is no column of the table.
+    f.dialogs.messages.clear();
+    pressCell(0, 3);
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.messages,
+              (std::vector<std::string>{"这一列不是表 " + q + " 的字段，不能在这里修改"}));
+
+    // Without the key in the answer no row can be named.
+    setText(w().queryBox, utf8ToGbk("select note from " + q));
+    QTest::mouseClick(w().queryButton, Qt::LeftButton);
+    f.dialogs.messages.clear();
+    pressCell(0, 1);
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.messages,
+              (std::vector<std::string>{"查询结果里没有键列 id，无法确定要修改的是哪一行"}));
+}
+
+TEST_F(Workspace, ValuesShowAsStoredAndBitsAreTyped)
+{
+    const std::string d = db.name();
+    exec("create table " + d +
+         ".kinds (id int primary key, b bit(8), g point, j json, v varchar(20), "
+         "bin varbinary(8), n int)");
+    exec("insert into " + d +
+         ".kinds values (1, b'00000101', ST_GeomFromText('POINT(1 2.5)'), '{\"a\": [1, \"乗\"]}', 'low', "
+         "0x00FF, null)");
+    exec("create trigger " + d + ".up before update on " + d +
+         ".kinds for each row set new.v = upper(new.v)");
+    populateSchemaTree(w(), "");
+    open(d, "kinds");
+    const std::vector<std::string> row = {"1",      "0x05", "POINT(1 2.5)", "{\"a\": [1, \"乗\"]}", "low",
+                                          "0x00FF", ""};
+    for (int c = 1; c <= 7; ++c)
+        EXPECT_EQ(u8(grid().listCell(0, c)), row[std::size_t(c - 1)]) << c;
+    EXPECT_EQ(grid().model()->index(0, 7).data().toString(), "NULL");
+
+    // BIT typed as a number, as bits, as hexadecimal; never as the text "1".
+    const struct {
+        const char *typed, *stored;
+    } bits[] = {{"1", "01"}, {"b'1010'", "0A"}, {"0xFF", "FF"}, {"0", "00"}};
+    for (const auto &b : bits) {
+        pressCell(0, 2);
+        EXPECT_EQ(u8(getText(w().updateTemplateBox)),
+                  "update " + d + ".kinds set b='[编辑框内容]' where id=1");
+        setText(w().sqlConsole, b.typed);
+        QTest::mouseClick(w().updateButton, Qt::LeftButton);
+        EXPECT_EQ(value("select lpad(hex(b), 2, '0') from " + d + ".kinds"), b.stored) << b.typed;
+        EXPECT_EQ(u8(grid().listCell(0, 2)), std::string("0x") + b.stored);
+    }
+
+    // What a trigger made of the value is what the grid shows.
+    pressCell(0, 5);
+    setText(w().sqlConsole, "quiet");
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(value("select v from " + d + ".kinds"), "QUIET");
+    EXPECT_EQ(u8(grid().listCell(0, 5)), "QUIET");
+    EXPECT_EQ(grid().model()->index(0, 7).data().toString(), "NULL"); // still NULL when read back
+
+    // Geometry and bytes show as something other than their value: refused.
+    for (int c : {3, 6}) {
+        f.dialogs.messages.clear();
+        pressCell(0, c);
+        QTest::mouseClick(w().updateButton, Qt::LeftButton);
+        ASSERT_EQ(f.dialogs.messages.size(), 1u) << c;
+        EXPECT_NE(f.dialogs.messages[0].find("不能在这里修改"), std::string::npos);
+    }
+    EXPECT_EQ(value("select concat(hex(bin), '/', ST_AsText(g)) from " + d + ".kinds"), "00FF/POINT(1 2.5)");
+}
+
+TEST_F(Workspace, EditsUnderStrictAnsiQuotesWithoutBackslashEscapes)
+{
+    const std::string d = db.name();
+    open(d, "goods");
+    setText(w().sqlConsole, "set sql_mode='NO_BACKSLASH_ESCAPES,ANSI_QUOTES,STRICT_ALL_TABLES'");
+    QTest::mouseClick(w().runSqlButton, Qt::LeftButton);
+    ASSERT_NE(console().find("执行成功！"), std::string::npos) << console();
+    SentStatements sent;
+    open(d, "goods");
+    pressCell(1, 2);
+    setText(w().sqlConsole, utf8ToGbk("a'b\\\"c\\'"));
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_EQ(sent.updates(),
+              (std::vector<std::string>{"update " + d + ".goods set name='a''b\\\"c\\''' where id=2"}));
+    EXPECT_EQ(value("select hex(name) from " + d + ".goods where id=2"), "6127625C22635C27");
+    EXPECT_EQ(u8(grid().listCell(1, 2)), "a'b\\\"c\\'");
+    // Strict: a value the column cannot take is refused, not cut.
+    pressCell(1, 3);
+    setText(w().sqlConsole, "abc");
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(value("select price from " + d + ".goods where id=2"), "32.00");
+}
+
+TEST_F(Workspace, ViewsOpenWithTheirStatementOrSayWhyNot)
+{
+    const std::string d = db.name();
+    exec("create table " + d + ".base (id int primary key, v varchar(10))");
+    exec("insert into " + d + ".base values (1, 'a')");
+    exec("create view " + d + ".vw as select id, v from " + d + ".base");
+    exec("create table " + d + ".many (id int primary key)");
+    exec("insert into " + d + ".many select seq from " + d + ".seq_1_to_300");
+    populateSchemaTree(w(), "");
+
+    open(d, "many");
+    grid().scrollToBottom();
+    ASSERT_GT(grid().verticalScrollBar()->value(), 0);
+    open(d, "vw");
+    EXPECT_EQ(grid().verticalScrollBar()->value(), 0); // another table starts at the top
+    EXPECT_EQ(gridColumn(2), (std::vector<std::string>{"a"}));
+    const std::string create = u8(getText(w().createStatementBox));
+    EXPECT_EQ(create.find("CREATE"), 0u) << create;
+    EXPECT_NE(create.find("VIEW `vw`"), std::string::npos) << create;
+
+    exec("drop table " + d + ".base");
+    f.dialogs.messages.clear();
+    open(d, "vw");
+    ASSERT_EQ(f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(f.dialogs.messages[0].find(d + ".vw 无法打开："), 0u) << f.dialogs.messages[0];
+    EXPECT_EQ(u8(getText(w().tableLabel)), d + ".vw"); // the view it showed before
+}
+
+TEST_F(Workspace, ColumnEditorKeepsWhatItDoesNotChange)
+{
+    const std::string d = db.name();
+    const std::string t = d + ".cm";
+    exec("create table " + t +
+         " (id int unsigned not null auto_increment primary key, "
+         "ts timestamp not null default current_timestamp() on update current_timestamp(), "
+         "c varchar(10) character set latin1 collate latin1_bin null default null, "
+         "u varchar(10) not null default 'x' unique, n int null comment '数', "
+         "g int as (id + 1) virtual)");
+    exec("insert into " + t + " (c, u, n) values ('Ab', 'p', null)");
+    populateSchemaTree(w(), "");
+    open(d, "cm");
+    w().workspaceTabs->selectTab(0);
+    ListView &s = *w().structureList;
+    const std::string before = valueAt("show create table " + t, 1);
+    const struct {
+        int row;
+        const char *statement;
+    } cases[] = {
+        {0, " modify id int(10) unsigned not null auto_increment comment ''"},
+        {1, " modify ts timestamp not null default current_timestamp() on update current_timestamp() comment "
+            "''"},
+        {2, " modify c varchar(10) collate latin1_bin null default NULL comment ''"},
+        {3, " modify u varchar(10) collate utf8mb4_general_ci not null default 'x' comment ''"},
+        {4, " modify n int(11) null default NULL comment '数'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        QTest::mouseDClick(s.viewport(), Qt::LeftButton, {}, s.listCellCenter(c.row, 1));
+        w().unsignedCheck->setChecked(false);
+        QTest::mouseClick(w().modifyColumnButton, Qt::LeftButton);
+        EXPECT_EQ(console(), "alter table " + t + c.statement + "\r\n\r\n执行成功！\r\n");
+        EXPECT_EQ(valueAt("show create table " + t, 1), before);
+    }
+    EXPECT_EQ(value("select concat(hex(c), '/', ifnull(n, 'null')) from " + t), "4162/null");
+
+    // A generated column cannot be written back as it is: asked first.
+    QTest::mouseDClick(s.viewport(), Qt::LeftButton, {}, s.listCellCenter(5, 1));
+    f.dialogs.yesNoAnswers = {false};
+    QTest::mouseClick(w().modifyColumnButton, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.questions,
+              (std::vector<std::string>{"这样修改会去掉这一列的生成列的表达式，确定吗？"}));
+    EXPECT_EQ(valueAt("show create table " + t, 1), before);
 }
 
 TEST_F(Workspace, CellEditComparesTheIdAsItsTypeSays)
