@@ -72,7 +72,8 @@ int main(int argc, char **argv)
     grid.listSetCell(row, 1, "1");
     app.processEvents();
     const QRect box = window.sqlConsole->geometry();
-    std::printf("console visible %d, %dx%d\n", int(window.sqlConsole->isVisible()), box.width(), box.height());
+    std::printf("console visible %d, %dx%d\n", int(window.sqlConsole->isVisible()), box.width(),
+                box.height());
 
     const struct {
         const char *name;

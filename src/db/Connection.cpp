@@ -897,13 +897,13 @@ bool discardOn(ConnectionEntry *entry)
 
 bool fetchResultTable(int connection, ResultTable &table)
 {
-    table.setColumnCount(0);
+    table.clear();
     ConnectionEntry *entry = findConnection(connection);
     if (!entry || entry->busy) return false;
     bool ok = false;
     MYSQL_RES *unread = nullptr;
     roundTrip(*entry, [&] { ok = fetchOn(entry, table, unread); });
-    if (!ok) table.setColumnCount(0);
+    if (!ok) table.clear();
     // Freeing the result reads the rest off the connection, so it stays
     // usable; done with the rows taken gone, so there is memory to do it.
     if (unread) roundTrip(*entry, [&] { mysql_free_result(unread); });

@@ -34,8 +34,7 @@ bool adminExec(const std::string &statement)
                       << "\n  mysql_errno: " << mysql_errno(m);
         return false;
     }
-    if (MYSQL_RES *res = mysql_store_result(m))
-        mysql_free_result(res);
+    if (MYSQL_RES *res = mysql_store_result(m)) mysql_free_result(res);
     return true;
 }
 

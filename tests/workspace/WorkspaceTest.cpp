@@ -1060,7 +1060,7 @@ TEST_F(Workspace, FontSizeFromTheConfiguration)
         int size;
     } cases[] = {{"12.9", 12}, {"", 0}, {"abc", 0}, {"-4", 0}, {"20", 20}};
     for (const auto &c : cases) {
-        applyGridFontSize(w(), c.text);
+        setGridFontSize(w(), c.text);
         EXPECT_EQ(grid().listFontSize(), c.size) << c.text;
     }
 }
