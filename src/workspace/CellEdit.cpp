@@ -154,6 +154,34 @@ Text refusalFor(const char *before, const Text &name, const char *after)
     return utf8ToGbk(before) + name + utf8ToGbk(after);
 }
 
+// Every column of the key, with the pressed row's value typed as its
+// column reads it; the reason when the row cannot be named so.
+Text rowKey(const PressedCell &cell, const std::vector<OpenedColumn> &columns, const std::vector<Text> &key,
+            const LiteralOf &literalOf, std::vector<KeyValue> &values)
+{
+    for (const Text &part : key) {
+        int at = -1;
+        for (std::size_t i = 0; i < cell.fields.size() && at < 0; ++i) {
+            const ResultField &f = cell.fields[i];
+            if (sameAsciiFold(f.column, part) && f.table == cell.tableName && f.database == cell.database)
+                at = int(i);
+        }
+        const OpenedColumn *keyColumn = findColumn(columns, part);
+        if (at < 0 || !keyColumn)
+            return refusalFor("查询结果里没有键列 ", sqlName(part), "，无法确定要修改的是哪一行");
+        bool null = false;
+        const Text shown = cell.valueOf ? cell.valueOf(at, null) : Text();
+        if (null) return refusalFor("这一行的键列 ", sqlName(part), " 是NULL，无法确定要修改的是哪一行");
+        const FieldKind kind = cell.fields[std::size_t(at)].kind;
+        if (kind == FieldKind::Text && mayHaveLostCharacters(shown, keyColumn->collation, cell.utf8))
+            return refusalFor("这一行的键列 ", sqlName(part),
+                              " 里有服务器换成了“?”的字符（连接字符集装不下它们），"
+                              "它可能指向另一行，不能在这里修改");
+        values.push_back({sqlName(keyColumn->name), keyLiteral(shown, kind, *keyColumn, literalOf)});
+    }
+    return {};
+}
+
 } // namespace
 
 void prepareCellEdit(MainWindow &window, int x, int y)
@@ -230,39 +258,10 @@ void composeCellTemplate(CellEditState &edit, const PressedCell &cell, const Lit
             refusalFor("表 ", cell.table, " 没有主键，也没有各列都不为空的唯一键，无法只修改这一行");
     edit.bitValue = target && isBitType(target->type);
 
-    // Every column of the key, with the row's value typed as its column.
+    if (edit.refusal.empty()) edit.refusal = rowKey(cell, columns, key, literalOf, edit.key);
     Text where;
-    for (const Text &part : key) {
-        if (!edit.refusal.empty()) break;
-        int at = -1;
-        for (std::size_t i = 0; i < cell.fields.size() && at < 0; ++i) {
-            const ResultField &f = cell.fields[i];
-            if (sameAsciiFold(f.column, part) && f.table == cell.tableName && f.database == cell.database)
-                at = int(i);
-        }
-        const OpenedColumn *keyColumn = findColumn(columns, part);
-        if (at < 0 || !keyColumn) {
-            edit.refusal = refusalFor("查询结果里没有键列 ", sqlName(part), "，无法确定要修改的是哪一行");
-            break;
-        }
-        bool null = false;
-        const Text shown = cell.valueOf ? cell.valueOf(at, null) : Text();
-        if (null) {
-            edit.refusal = refusalFor("这一行的键列 ", sqlName(part), " 是NULL，无法确定要修改的是哪一行");
-            break;
-        }
-        if (cell.fields[std::size_t(at)].kind == FieldKind::Text &&
-            mayHaveLostCharacters(shown, keyColumn->collation, cell.utf8)) {
-            edit.refusal = refusalFor("这一行的键列 ", sqlName(part),
-                                      " 里有服务器换成了“?”的字符（连接字符集装不下它们），"
-                                      "它可能指向另一行，不能在这里修改");
-            break;
-        }
-        KeyValue value{sqlName(keyColumn->name),
-                       keyLiteral(shown, cell.fields[std::size_t(at)].kind, *keyColumn, literalOf)};
-        where += (where.empty() ? "" : " and ") + value.column + "=" + value.literal;
-        edit.key.push_back(std::move(value));
-    }
+    for (const KeyValue &part : edit.key)
+        where += (where.empty() ? "" : " and ") + part.column + "=" + part.literal;
     if (!edit.refusal.empty()) edit.key.clear();
     edit.where = edit.refusal.empty() ? where : Text();
     const Text head = "update " + edit.table + " set " + edit.column + "=";
