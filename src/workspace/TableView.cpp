@@ -199,14 +199,16 @@ void showColumns(MainWindow &window, const std::vector<TableColumn> &columns)
     window.dataGrid->listSetColumns(grid.titles, grid.widths);
 }
 
+// The create statement as shown: a table's with one definition per line, a
+// view's as the server wrote it (its first parenthesis is in its query).
 Text readCreateStatement(int connection, const Text &statement)
 {
     execute(connection, statement);
     const RecordSet rs = RecordSet::store(connection);
     Text create;
-    // A view answers with "Create View".
-    if (!readField(rs.handle(), "Create Table", create)) readField(rs.handle(), "Create View", create);
-    return create;
+    if (readField(rs.handle(), "Create Table", create)) return formatCreateStatement(create);
+    readField(rs.handle(), "Create View", create);
+    return replaceText(create, "\n", "\r\n");
 }
 
 } // namespace
@@ -260,8 +262,7 @@ void openTable(MainWindow &window, const Text &database, const Text &table)
     window.dataGrid->horizontalScrollBar()->setValue(0);
     restoreColumnWidths(window, plan.caption);
     runGridQuery(window, getText(window.queryBox));
-    setText(window.createStatementBox,
-            formatCreateStatement(readCreateStatement(connection, plan.createQuery)));
+    setText(window.createStatementBox, readCreateStatement(connection, plan.createQuery));
 }
 
 Text formatCreateStatement(const Text &statement)

@@ -658,7 +658,8 @@ TEST_F(Workspace, ViewsOpenWithTheirStatementOrSayWhyNot)
     EXPECT_EQ(gridColumn(2), (std::vector<std::string>{"a"}));
     const std::string create = u8(getText(w().createStatementBox));
     EXPECT_EQ(create.find("CREATE"), 0u) << create;
-    EXPECT_NE(create.find("VIEW `vw`"), std::string::npos) << create;
+    EXPECT_NE(create.find("VIEW `vw` AS select "), std::string::npos) << create;
+    EXPECT_EQ(create.find("\r\n"), std::string::npos) << create; // as the server wrote it
 
     exec("drop table " + d + ".base");
     f.dialogs.messages.clear();
