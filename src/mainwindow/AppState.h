@@ -19,6 +19,7 @@ struct OpenedColumn {
     Text shownDefault;       // as the structure list shows it
     Text extra;              // auto_increment, on update …, VIRTUAL GENERATED
     Text comment;
+    Text check;               // its own CHECK condition, without "check"
     bool uniqueAlone = false; // a unique index (the primary key included) of this column alone
 };
 

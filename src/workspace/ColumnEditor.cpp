@@ -112,7 +112,10 @@ Text composeModifyColumn(const Text &table, const ColumnBoxes &boxes, const Open
         losses.push_back("生成列的表达式"_gbk);
     // A second unique index on the same column would only slow writes down.
     if (boxes.uniqueTicked && !column->uniqueAlone) s += " UNIQUE";
-    return s + " comment '" + commentLiteral + "'";
+    s += " comment '" + commentLiteral + "'";
+    // The grammar has a column's CHECK last.
+    if (!column->check.empty()) s += " check (" + column->check + ")";
+    return s;
 }
 
 const Text &columnTypeList()

@@ -37,10 +37,14 @@ OpenTablePlan planOpenTable(const Text &database, const Text &table, int connect
     plan.columnsQuery = "show full columns from " + name;
     plan.gridQuery = "select * from " + name + " limit 100";
     plan.keysQuery = "show keys from " + name;
+    const Text schema =
+        "'" + sqlValue(connection, database) + "' and table_name='" + sqlValue(connection, table) + "'";
     plan.defaultsQuery = "select column_name, column_default, column_default is null from "
-                         "information_schema.columns where table_schema='" +
-                         sqlValue(connection, database) + "' and table_name='" + sqlValue(connection, table) +
-                         "'";
+                         "information_schema.columns where table_schema=" +
+                         schema;
+    plan.checksQuery = "select constraint_name, check_clause from information_schema.check_constraints where "
+                       "level='Column' and constraint_schema=" +
+                       schema;
     plan.createQuery = "show create table " + name;
     return plan;
 }
@@ -104,6 +108,7 @@ std::vector<OpenedColumn> describeColumns(const std::vector<TableColumn> &column
         o.shownDefault = c.shown[2];
         o.extra = c.shown[3];
         o.comment = c.shown[4];
+        o.check = c.check;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const bool alone = (i == 0 || keys[i - 1].index != keys[i].index) &&
                                (i + 1 == keys.size() || keys[i + 1].index != keys[i].index);
@@ -157,6 +162,24 @@ void readDefaults(int connection, const Text &statement, std::vector<TableColumn
                 c.defaultExpression = expression;
                 c.defaultIsNull = none == "1";
             }
+        nextRow(rs.handle());
+    }
+}
+
+// A column's own CHECK (MariaDB keeps it with the column, under the
+// column's name), which a "modify" without it would drop. Servers without
+// such checks refuse the statement and there are none.
+void readChecks(int connection, const Text &statement, std::vector<TableColumn> &columns)
+{
+    if (!execute(connection, statement)) return;
+    const RecordSet rs = RecordSet::store(connection);
+    const std::uint64_t count = rowCount(rs.handle());
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Text name, clause;
+        readField(rs.handle(), 0, name);
+        readField(rs.handle(), 1, clause);
+        for (TableColumn &c : columns)
+            if (sameAsciiFold(c.field, name)) c.check = clause;
         nextRow(rs.handle());
     }
 }
@@ -221,6 +244,7 @@ void refreshOpenedColumns()
     std::vector<TableColumn> columns;
     if (!readColumns(state.connection, plan.columnsQuery, columns)) return;
     readDefaults(state.connection, plan.defaultsQuery, columns);
+    readChecks(state.connection, plan.checksQuery, columns);
     const std::vector<KeyPart> keys = readKeys(state.connection, plan.keysQuery);
     state.openedColumns = describeColumns(columns, keys);
     state.openedKey = chooseRowKey(keys, columns);
@@ -240,6 +264,7 @@ void openTable(MainWindow &window, const Text &database, const Text &table)
         return;
     }
     readDefaults(connection, plan.defaultsQuery, columns);
+    readChecks(connection, plan.checksQuery, columns);
     const std::vector<KeyPart> keys = readKeys(connection, plan.keysQuery);
 
     AppState &state = appState();

@@ -19,6 +19,7 @@ struct OpenTablePlan {
     Text gridQuery;     // "select * from … limit 100", written into the query box
     Text keysQuery;     // "show keys from …": the key that names a row
     Text defaultsQuery; // the columns' defaults as SQL, from information_schema
+    Text checksQuery;   // the columns' own CHECK conditions (MariaDB)
     Text createQuery;   // "show create table …"
 };
 // Values are escaped as `connection` escapes them (0: without a connection).
@@ -33,6 +34,7 @@ struct TableColumn {
     bool nullable = false;
     bool defaultIsNull = true; // no default at all
     Text defaultExpression;    // the default as the server writes it in SQL
+    Text check;                // the column's own CHECK condition (a JSON column's json_valid)
 };
 // One row of "show keys": a column of an index.
 struct KeyPart {

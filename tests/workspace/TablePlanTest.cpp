@@ -135,6 +135,16 @@ TEST(ModifyColumn, KeepsWhatTheBoxesDoNotChange)
          {"y", "int(10)", "0", "", false, false},
          "alter table d.t modify y int(10) not null default 0 comment ''",
          "unsigned"},
+        {"checkKept",
+         [] {
+             OpenedColumn j = opened("j", "longtext", "utf8mb4_bin", true, "NULL", "");
+             j.check = "json_valid(`j`)";
+             return j;
+         }(),
+         {"j", "longtext", "NULL", "", false, false},
+         "alter table d.t modify j longtext collate utf8mb4_bin null default NULL comment '' "
+         "check (json_valid(`j`))",
+         ""},
         {"generatedExpression",
          opened("g", "int(11)", "", true, nullptr, "VIRTUAL GENERATED"),
          {"g", "int(11)", "''", "", false, false},

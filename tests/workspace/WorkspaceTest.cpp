@@ -678,8 +678,8 @@ TEST_F(Workspace, ColumnEditorKeepsWhatItDoesNotChange)
          "ts timestamp not null default current_timestamp() on update current_timestamp(), "
          "c varchar(10) character set latin1 collate latin1_bin null default null, "
          "u varchar(10) not null default 'x' unique, n int null comment '数', "
-         "g int as (id + 1) virtual)");
-    exec("insert into " + t + " (c, u, n) values ('Ab', 'p', null)");
+         "g int as (id + 1) virtual, j json)");
+    exec("insert into " + t + " (c, u, n, j) values ('Ab', 'p', null, '[1]')");
     populateSchemaTree(w(), "");
     open(d, "cm");
     w().workspaceTabs->selectTab(0);
@@ -695,6 +695,7 @@ TEST_F(Workspace, ColumnEditorKeepsWhatItDoesNotChange)
         {2, " modify c varchar(10) collate latin1_bin null default NULL comment ''"},
         {3, " modify u varchar(10) collate utf8mb4_general_ci not null default 'x' comment ''"},
         {4, " modify n int(11) null default NULL comment '数'"},
+        {6, " modify j longtext collate utf8mb4_bin null default NULL comment '' check (json_valid(`j`))"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
