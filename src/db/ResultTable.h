@@ -39,6 +39,10 @@ public:
     ResultTable(ResultTable &&other) noexcept;
     ResultTable &operator=(ResultTable &&other) noexcept;
 
+    // What the server says a column holds, for whoever hands the values on
+    // as numbers (an export to a spreadsheet).
+    enum class ColumnType : std::uint8_t { Text, Exact, Floating };
+
     // Back to an empty table of no columns. Not while another thread uses
     // the table: the thread that fills it hands it back first (the round
     // trip returns); asserted against a row being appended meanwhile.
@@ -55,6 +59,14 @@ public:
     {
         return column >= 0 && std::size_t(column) < m_fields.size() ? m_fields[std::size_t(column)].kind
                                                                     : FieldKind::Text;
+    }
+    // Text for every column until set, like the count only on an empty
+    // table (asserted); read once the rows are in.
+    void setColumnTypes(std::vector<ColumnType> types);
+    ColumnType columnType(int column) const
+    {
+        return column >= 0 && std::size_t(column) < m_types.size() ? m_types[std::size_t(column)]
+                                                                   : ColumnType::Text;
     }
     // The rows appended so far; what they hold is visible to the thread
     // that reads this count.
@@ -83,6 +95,7 @@ private:
 
     std::atomic<int> m_columns{0};
     std::vector<ResultField> m_fields;
+    std::vector<ColumnType> m_types;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSizes;
     std::size_t m_chunkUsed = 0;
