@@ -51,6 +51,7 @@ ResultTable &ResultTable::operator=(ResultTable &&other) noexcept
     assert(!m_appending.load() && !other.m_appending.load());
     m_columns.store(other.m_columns.exchange(0));
     m_fields = std::exchange(other.m_fields, {});
+    m_utf8.store(other.m_utf8.exchange(false));
     m_types = std::move(other.m_types);
     other.m_types.clear();
     m_chunks = std::move(other.m_chunks);

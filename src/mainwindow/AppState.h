@@ -43,6 +43,7 @@ struct CellEditState {
     std::vector<KeyValue> key;
     Text value; // the pressed cell's bytes
     ConsoleValue console;
+    bool replaced = false; // the server sent "?" for characters gbk lacks
 };
 
 struct AppState {

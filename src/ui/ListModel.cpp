@@ -32,7 +32,7 @@ QString shownText(std::string_view bytes)
     if (bytes.size() <= kShownBytes) return fromGbk(bytes);
     std::size_t end = 0;
     while (end < kShownBytes) {
-        const std::size_t n = gbkCharLength(bytes, end);
+        const std::size_t n = charLength(bytes, end);
         if (end + n > kShownBytes) break;
         end += n;
     }
@@ -48,6 +48,15 @@ Text fieldText(FieldKind kind, std::string_view bytes, std::size_t hexLimit)
         if (geometryText(bytes, text)) return text;
     }
     return hexText(bytes, hexLimit);
+}
+
+QString shownUtf8(std::string_view bytes)
+{
+    if (bytes.size() <= kShownBytes) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    std::size_t end = kShownBytes;
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        --end;
+    return QString::fromUtf8(bytes.data(), qsizetype(end)) + QChar(0x2026);
 }
 
 } // namespace
@@ -105,6 +114,13 @@ const ResultField *ListModel::columnField(int column) const
     return &m_table.fields()[std::size_t(source)];
 }
 
+bool ListModel::cellIsUtf8(int row, int column) const
+{
+    if (row < 0 || row >= m_tableRows || column < 0 || column >= columnCount()) return false;
+    if (const OverlayCell *o = overlayAt(row, column)) return o->utf8;
+    return m_table.utf8() && m_columns[std::size_t(column)].source >= 0;
+}
+
 std::string_view ListModel::storedView(int row, int column, std::string &scratch) const
 {
     if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return {};
@@ -141,7 +157,8 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
         if (kind != FieldKind::Text)
             return fromGbk(
                 fieldText(kind, storedView(index.row(), index.column(), scratch), kShownBytes / 2));
-        return shownText(cellView(index.row(), index.column(), scratch));
+        const std::string_view bytes = cellView(index.row(), index.column(), scratch);
+        return cellIsUtf8(index.row(), index.column()) ? shownUtf8(bytes) : shownText(bytes);
     }
     if (role == Qt::ForegroundRole && null) return QBrush(QColor(Qt::gray));
     if (role == Qt::CheckStateRole && m_checkable && index.column() == 0)
@@ -208,10 +225,10 @@ void ListModel::setCell(int row, int column, const Text &text)
     emit dataChanged(at, at, {Qt::DisplayRole, Qt::ForegroundRole});
 }
 
-void ListModel::setCellValue(int row, int column, const Text &bytes, bool null)
+void ListModel::setCellValue(int row, int column, const Text &bytes, bool null, bool utf8)
 {
     if (row < 0 || column < 0 || row >= m_tableRows || column >= columnCount()) return;
-    m_overlay[overlayKey(row, m_columns[std::size_t(column)].id)] = OverlayCell{bytes, null, true};
+    m_overlay[overlayKey(row, m_columns[std::size_t(column)].id)] = OverlayCell{bytes, null, true, utf8};
     const QModelIndex at = index(row, column);
     emit dataChanged(at, at, {Qt::DisplayRole, Qt::ForegroundRole});
 }
@@ -222,7 +239,8 @@ Text ListModel::cell(int row, int column) const
     if (cellIsNull(row, column)) return {};
     const FieldKind kind = cellKind(row, column);
     if (kind != FieldKind::Text) return fieldText(kind, storedView(row, column, scratch), 0);
-    return Text(cellView(row, column, scratch));
+    const std::string_view bytes = cellView(row, column, scratch);
+    return cellIsUtf8(row, column) ? utf8ToGbk(bytes) : Text(bytes);
 }
 
 bool ListModel::cellHoldsZero(int row, int column) const

@@ -1,11 +1,12 @@
 #pragma once
 // The model behind ListView. Rows come in two kinds: rows added one by one
-// (small lists), each a vector of GBK cells; and one numbered block taken
-// whole from a ResultTable (the data grid), where column 0 is the row number
-// computed on the fly and the other columns read the table's fields in
-// place. Edits of numbered rows go to an overlay, so the block is never
-// copied. Cells are converted to UTF-16 only in data(), which shows the
-// first kilobyte of a longer cell; cell() always gives the whole text.
+// (small lists), each a vector of cells in the program's text; and one
+// numbered block taken whole from a ResultTable (the data grid), where column
+// 0 is the row number computed on the fly and the other columns read the
+// table's fields in place, as the bytes that arrived (GBK or UTF-8). Edits of
+// numbered rows go to an overlay, so the block is never copied. Cells are
+// converted to UTF-16 only in data(), which shows the first kilobyte of a
+// longer cell; cell() always gives the whole text, in the program's text.
 #include "db/ResultTable.h"
 #include "text/Text.h"
 
@@ -47,8 +48,9 @@ public:
     // shows; null for column 0 and for columns without a field.
     const ResultField *columnField(int column) const;
     // A numbered row's cell takes a field's bytes as the server sent them
-    // (read as the column's field reads), or NULL.
-    void setCellValue(int row, int column, const Text &bytes, bool null);
+    // (read as the column's field reads; UTF-8 from a utf8mb4 connection),
+    // or NULL.
+    void setCellValue(int row, int column, const Text &bytes, bool null, bool utf8 = false);
     // True when the stored bytes go on after a zero byte, so cell() is not
     // the whole value.
     bool cellHoldsZero(int row, int column) const;
@@ -77,6 +79,9 @@ public:
     // The cell's bytes as stored, zero bytes included (an export writes
     // them whole); `scratch` holds them when they are made on the fly.
     std::string_view storedView(int row, int column, std::string &scratch) const;
+    // storedView() gives UTF-8 (from a utf8mb4 connection) rather than the
+    // program's text.
+    bool cellIsUtf8(int row, int column) const;
     // What the server says the column's field holds; Text for a column
     // that shows none.
     ResultTable::ColumnType columnType(int column) const;
@@ -105,7 +110,8 @@ private:
     struct OverlayCell {
         Text bytes;
         bool null = false;
-        bool raw = false; // the field's bytes, read as the column's field reads
+        bool raw = false;  // the field's bytes, read as the column's field reads
+        bool utf8 = false; // those bytes are UTF-8
     };
     const OverlayCell *overlayAt(int row, int column) const;
     std::unordered_map<std::uint64_t, OverlayCell> m_overlay;

@@ -32,6 +32,14 @@ const Text &refusedValueText()
     return text;
 }
 
+const Text &replacedValueText()
+{
+    static const Text text =
+        "这个单元格的内容里有服务器换成了“?”的字符（连接字符集gbk装不下它们），不能在这里修改；"
+        "请在设置的mysql设置里把连接字符集改为自动或utf8mb4"_gbk;
+    return text;
+}
+
 const Text &cutValueText()
 {
     static const Text text = "这个单元格的内容超过1MB，编辑框里只有它的开头部分，不能在这里修改"_gbk;
@@ -202,6 +210,9 @@ void prepareCellEdit(MainWindow &window, int x, int y)
     // come back through the console either.
     if (model.cellKind(row, column) == FieldKind::Text && model.cellHoldsZero(row, column))
         edit.console.faithful = false;
+    // Over gbk what gbk lacks goes out as "?": bytes of a binary value that
+    // read as such characters cannot come back either.
+    if (!speaksUtf8(connection) && withinGbk(edit.value) != edit.value) edit.console.faithful = false;
     setText(window.sqlConsole, edit.console.shown);
 
     PressedCell cell;
@@ -213,6 +224,7 @@ void prepareCellEdit(MainWindow &window, int x, int y)
     cell.fields = model.numberedTable().fields();
     cell.title = grid.listColumnTitle(column);
     cell.field = row >= 0 && column > 0 && model.columnField(column) ? column - 1 : -1;
+    cell.utf8 = speaksUtf8(connection);
     cell.valueOf = [&](int field, bool &null) {
         null = model.cellIsNull(row, field + 1);
         return model.cell(row, field + 1);
@@ -224,8 +236,10 @@ void prepareCellEdit(MainWindow &window, int x, int y)
     appState().clickedCellRow = row;
     appState().clickedCellColumn = column;
     const bool refused = !edit.console.faithful && !edit.console.cut;
+    const bool replaced = edit.replaced && !refused;
     appState().cellEdit = std::move(edit);
     if (refused) messageAfterPress(window, refusedValueText());
+    if (replaced) messageAfterPress(window, replacedValueText());
 }
 
 void composeCellTemplate(CellEditState &edit, const PressedCell &cell, const LiteralOf &literalOf)
@@ -257,6 +271,11 @@ void composeCellTemplate(CellEditState &edit, const PressedCell &cell, const Lit
         edit.refusal =
             refusalFor("表 ", cell.table, " 没有主键，也没有各列都不为空的唯一键，无法只修改这一行");
     edit.bitValue = target && isBitType(target->type);
+    // Over gbk the server sends "?" for every character that gbk lacks: a
+    // value with "?" from a column whose character set has more than gbk may
+    // have lost characters, and written back it would store the "?".
+    edit.replaced = target && field->kind == FieldKind::Text &&
+                    mayHaveLostCharacters(edit.value, target->collation, cell.utf8);
 
     if (edit.refusal.empty()) edit.refusal = rowKey(cell, columns, key, literalOf, edit.key);
     Text where;
@@ -315,6 +334,10 @@ CellEditPlan planCellEdit(const CellEditState &edit, const Text &console, const 
     }
     if (edit.prepared && !edit.console.faithful) {
         plan.refusal = refusedValueText();
+        return plan;
+    }
+    if (edit.prepared && edit.replaced) {
+        plan.refusal = replacedValueText();
         return plan;
     }
     plan.composed = edit.prepared && templateBox == edit.shownStatement;

@@ -504,13 +504,29 @@ TEST_F(Workspace, CellEditDropsItsTemplateWithItsTable)
 
 TEST_F(Workspace, CellEditRefusesAKeyThatLostCharacters)
 {
-    // Over gbk the server sends "?" for 😀: that row's key names the "?" row.
     const std::string d = db.name();
     exec("create table " + d + ".emo (k varchar(4) character set utf8mb4 primary key, v varchar(4))");
     exec("insert into " + d + ".emo values ('?', 'q'), (convert(x'F09F9880' using utf8mb4), 'e')");
     populateSchemaTree(w(), "");
     SentStatements sent;
+    const std::string hex = "select hex(group_concat(k, v order by v)) from " + d + ".emo";
+
+    // Over utf8mb4 each key comes through and names its own row.
     open(d, "emo");
+    for (int row : {0, 1}) {
+        pressCell(row, 2);
+        setText(w().sqlConsole, row == 0 ? "1" : "2");
+        QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    }
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    const std::string both = value(hex);
+    EXPECT_TRUE(both == "3F312CF09F988032" || both == "F09F9880312C3F32") << both;
+
+    // Over gbk the server sends "?" for 😀: that row's key names the "?" row.
+    setText(w().sqlConsole, "set names gbk");
+    QTest::mouseClick(w().runSqlButton, Qt::LeftButton);
+    open(d, "emo");
+    sent.clear();
     for (int row : {0, 1}) {
         f.dialogs.messages.clear();
         pressCell(row, 2);
@@ -521,7 +537,7 @@ TEST_F(Workspace, CellEditRefusesAKeyThatLostCharacters)
                                           "它可能指向另一行，不能在这里修改"}));
     }
     EXPECT_TRUE(sent.updates().empty());
-    EXPECT_EQ(value("select hex(group_concat(v order by v)) from " + d + ".emo"), "652C71");
+    EXPECT_EQ(value(hex), both);
 }
 
 TEST_F(Workspace, GridTitlesFollowTheQueryAndEditsGoToTheirColumn)
