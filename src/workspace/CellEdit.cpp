@@ -130,7 +130,8 @@ void readBackRow(MainWindow &window, const CellEditState &edit, const CellEditPl
         execute(connection, readBackStatement(edit.table, columns, plan.readBackWhere)) &&
         fetchResultTable(connection, stored) && stored.rowCount() == 1) {
         for (std::size_t i = 0; i < shownIn.size(); ++i)
-            model.setCellValue(row, shownIn[i], Text(stored.cell(0, int(i))), stored.isNull(0, int(i)));
+            model.setCellValue(row, shownIn[i], Text(stored.cell(0, int(i))), stored.isNull(0, int(i)),
+                               stored.utf8());
         return;
     }
     if (plan.composed) grid.listSetCell(row, appState().clickedCellColumn, plan.value);
