@@ -183,7 +183,7 @@ TEST_F(BusyWaitTest, PausedServerIsLeftWithCancelAndTheReopenAfterwardsToo)
     QElapsedTimer sinceCancel;
     cancelAfter(400, sinceCancel);
     run();
-    ASSERT_TRUE(sinceCancel.isValid());
+    ASSERT_TRUE(sinceCancel.isValid()) << consoleText();
     EXPECT_LT(sinceCancel.elapsed(), 3000);
     EXPECT_NE(consoleText().find("执行失败！"), std::string::npos) << consoleText();
 
