@@ -198,10 +198,10 @@ TEST_F(Workspace, HeaderClicksSort)
     clickHeader(1);
     EXPECT_EQ(gridColumn(1), (std::vector<std::string>{"1", "2", "3"}));
 
-    // A click on 序 asks for a column the table lacks: the grid comes up empty.
+    // 序 only numbers the rows: a click on it changes nothing.
     clickHeader(0);
-    EXPECT_EQ(u8(getText(w().queryBox)), from + "ORDER BY 序 desc limit 100");
-    EXPECT_EQ(grid().listRowCount(), 0);
+    EXPECT_EQ(u8(getText(w().queryBox)), from + "ORDER BY id ASC limit 100");
+    EXPECT_EQ(gridColumn(1), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(grid().listColumnCount(), 5);
 
     // Opening again drops the sort clause.
