@@ -1007,6 +1007,8 @@ TEST_F(Workspace, ColumnEditorAddsAndModifies)
     setText(w().commentBox, utf8ToGbk("it's 重"));
     w().afterColumnCombo->setCurrentIndex(1); // name
     w().unsignedCheck->setChecked(true);
+    const std::string kept = "select * from " + db.name() + ".goods where id < 3 limit 100";
+    setText(w().queryBox, utf8ToGbk(kept));
     QTest::mouseClick(w().addColumnButton, Qt::LeftButton);
     const std::string q = db.name() + ".goods";
     EXPECT_EQ(console(), "alter table " + q +
@@ -1017,6 +1019,16 @@ TEST_F(Workspace, ColumnEditorAddsAndModifies)
     EXPECT_EQ(value("select ordinal_position" + where), "3");
     EXPECT_EQ(value("select column_comment" + where), "it's 重");
     EXPECT_EQ(value("select column_type" + where), "int(10) unsigned");
+    // The table is opened again: the new column shows in the structure list
+    // and the grid, under the query box's own statement.
+    ASSERT_EQ(w().structureList->listRowCount(), 5);
+    EXPECT_EQ(u8(w().structureList->listCell(2, 1)), "重量");
+    EXPECT_EQ(u8(w().structureList->listCell(2, 2)), "int(10) unsigned");
+    ASSERT_EQ(grid().listColumnCount(), 6);
+    EXPECT_EQ(u8(grid().listColumnTitle(3)), "重量");
+    EXPECT_EQ(u8(getText(w().queryBox)), kept);
+    EXPECT_EQ(gridColumn(1), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(gridColumn(3), (std::vector<std::string>{"0", "0"}));
 
     setText(w().commentBox, "c2");
     setText(w().columnTypeBox, "BIGINT(10)");
@@ -1024,6 +1036,8 @@ TEST_F(Workspace, ColumnEditorAddsAndModifies)
     EXPECT_NE(console().find("执行成功！"), std::string::npos) << console();
     EXPECT_EQ(value("select column_comment" + where), "c2");
     EXPECT_EQ(value("select column_type" + where), "bigint(10) unsigned");
+    EXPECT_EQ(u8(w().structureList->listCell(2, 2)), "bigint(10) unsigned");
+    EXPECT_EQ(u8(getText(w().queryBox)), kept);
 
     // The same column again: the server refuses and the console says why.
     QTest::mouseClick(w().addColumnButton, Qt::LeftButton);
