@@ -6,6 +6,7 @@
 
 #include "db/Connection.h"
 #include "schema/SchemaTree.h"
+#include "ui/ListModel.h"
 #include "ui/ListView.h"
 #include "ui/TabControl.h"
 #include "ui/Widgets.h"
@@ -13,13 +14,17 @@
 #include "workspace/DataGrid.h"
 #include "workspace/TableView.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColor>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -101,6 +106,23 @@ protected:
     {
         grid().scrollTo(grid().model()->index(row, column));
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().listCellCenter(row, column));
+    }
+
+    // A right press on the cell, then the pop-up menu's item `item`.
+    void menuItem(int row, int column, const char *item)
+    {
+        grid().scrollTo(grid().model()->index(row, column));
+        const QPoint at = grid().listCellCenter(row, column);
+        QTest::mousePress(grid().viewport(), Qt::RightButton, {}, at);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << item;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QString::fromUtf8(item)) chosen = action;
+        ASSERT_TRUE(chosen) << item;
+        menu->close();
+        QTest::mouseRelease(grid().viewport(), Qt::RightButton, {}, at);
+        chosen->trigger();
     }
 
     std::vector<std::string> gridColumn(int column) const
@@ -1095,6 +1117,68 @@ TEST_F(Workspace, FontSizeFromTheConfiguration)
         setGridFontSize(w(), c.text);
         EXPECT_EQ(grid().listFontSize(), c.size) << c.text;
     }
+}
+
+TEST_F(Workspace, GridMenuSetsNullDeletesCopiesAndExports)
+{
+    exec("create table " + db.name() + ".loose (a int, b varchar(5))");
+    exec("insert into " + db.name() + ".loose values (1, 'x'), (1, 'x')");
+    open(db.name(), "goods");
+    const std::string t = db.name() + ".goods";
+    // 设为 NULL: the row named by its key, the cell shown as NULL.
+    menuItem(0, 4, "设为 NULL");
+    EXPECT_EQ(value("select concat(note is null, name = '苹果') from " + t + " where id=1"), "11");
+    EXPECT_TRUE(grid().listModel()->cellIsNull(0, 4));
+    EXPECT_EQ(u8(grid().listCell(0, 4)), "");
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    // A NOT NULL column is refused, nothing sent.
+    menuItem(1, 2, "设为 NULL");
+    ASSERT_EQ(f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(value("select hex(name) from " + t + " where id=2"), "436F66666565");
+
+    menuItem(2, 2, "复制");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "3\t香蕉\t3.20\tx\r\n");
+    menuItem(0, 1, "复制为 INSERT 语句");
+    const std::string insert = QApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(insert,
+              "insert into " + t + " (id, name, price, note) values ('1', '苹果', '5.50', NULL);\r\n");
+    // The copied statement puts the row back as it was.
+    exec("create table " + db.name() + ".goods2 like " + t);
+    exec(std::string(insert).replace(insert.find(".goods "), 7, ".goods2 "));
+    EXPECT_EQ(value("select concat(id, name, price, note is null) from " + db.name() + ".goods2"),
+              "1苹果5.501");
+
+    // 删除此行: asked first with the row's first cells; 否 keeps it.
+    f.dialogs.yesNoAnswers = {false};
+    menuItem(1, 0, "删除此行");
+    ASSERT_EQ(f.dialogs.questions.size(), 1u);
+    EXPECT_NE(f.dialogs.questions[0].find("2  Coffee  32.00"), std::string::npos) << f.dialogs.questions[0];
+    EXPECT_EQ(value("select group_concat(id order by id) from " + t), "1,2,3");
+    f.dialogs.yesNoAnswers = {true};
+    menuItem(1, 3, "删除此行");
+    EXPECT_EQ(value("select group_concat(id order by id) from " + t), "1,3");
+    EXPECT_EQ(gridColumn(1), (std::vector<std::string>{"1", "3"}));
+
+    // 导出… writes the grid's rows.
+    const QString file = QDir::temp().filePath(QString::fromStdString(uniqueName("grid") + ".csv"));
+    f.dialogs.saveAnswers.push_back(std::make_pair(file, 0));
+    menuItem(0, 1, "导出…");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const std::string csv = out.readAll().toStdString();
+    out.close();
+    QFile::remove(file);
+    EXPECT_NE(csv.find("香蕉"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("Coffee"), std::string::npos) << csv;
+
+    // A table whose row no key names: nothing is sent.
+    open(db.name(), "loose");
+    const std::size_t shown = f.dialogs.messages.size();
+    f.dialogs.yesNoAnswers = {true};
+    menuItem(0, 2, "设为 NULL");
+    menuItem(0, 2, "删除此行");
+    EXPECT_EQ(f.dialogs.messages.size(), shown + 2);
+    EXPECT_EQ(value("select concat(count(*), count(b)) from " + db.name() + ".loose"), "22");
 }
 
 } // namespace
