@@ -15,11 +15,17 @@
 #include "workspace/TableView.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <algorithm>
 
 namespace morvane {
@@ -140,6 +146,35 @@ Text insertStatementsText(const Text &table, const std::vector<Text> &columns,
     return out;
 }
 
+Text insertRowStatement(const Text &table, const std::vector<InsertValue> &values, const LiteralOf &literalOf)
+{
+    Text names;
+    Text list;
+    for (const InsertValue &v : values) {
+        if (!v.null && v.value.empty()) continue;
+        names += (names.empty() ? "" : ", ") + v.column;
+        list += (list.empty() ? "" : ", ") + (v.null ? Text("NULL") : "'" + literalOf(v.value) + "'");
+    }
+    return "insert into " + table + " (" + names + ") values (" + list + ")";
+}
+
+Text insertedRowWhere(const std::vector<Text> &key, const std::vector<InsertValue> &values,
+                      const Text &autoColumn, const Text &lastId, const LiteralOf &literalOf)
+{
+    Text where;
+    for (const Text &part : key) {
+        Text literal;
+        for (const InsertValue &v : values)
+            if (sameAsciiFold(v.column, part) && !v.null && !v.value.empty())
+                literal = "'" + literalOf(v.value) + "'";
+        if (literal.empty() && sameAsciiFold(part, autoColumn) && lastId != "0" && !lastId.empty())
+            literal = lastId;
+        if (literal.empty()) return {};
+        where += (where.empty() ? "" : " and ") + part + "=" + literal;
+    }
+    return where;
+}
+
 void setPressedCellNull(MainWindow &window, int row, int column)
 {
     const int connection = appState().connection;
@@ -167,8 +202,6 @@ void setPressedCellNull(MainWindow &window, int row, int column)
         model.setCellValue(row, column, Text(stored.cell(0, 0)), stored.isNull(0, 0), stored.utf8());
     else
         model.setCellValue(row, column, {}, true);
-    // A prepared edit of this row holds the value from before.
-    if (appState().clickedCellRow == row) appState().cellEdit.prepared = false;
 }
 
 void deletePressedRow(MainWindow &window, int row, int column)
@@ -241,6 +274,107 @@ void copySelectedRowsAsInsert(MainWindow &window)
     toClipboard(insertStatementsText(gbkToUtf8(openedTableName(window)), columns, rows));
 }
 
+namespace {
+
+// "插入新行": one line per column of the opened table.
+class InsertRowWindow : public QDialog {
+public:
+    explicit InsertRowWindow(MainWindow &window) : QDialog(&window), m_window(window)
+    {
+        setObjectName("insertRowWindow");
+        setWindowTitle(QString::fromUtf8("插入新行"));
+        auto *grid = new QGridLayout(this);
+        int line = 0;
+        for (const OpenedColumn &c : appState().openedColumns) {
+            grid->addWidget(new QLabel(fromGbk(c.name)), line, 0);
+            grid->addWidget(new QLabel(fromGbk(c.type)), line, 1);
+            auto *box = new QLineEdit;
+            auto *null = new QCheckBox(QStringLiteral("NULL"));
+            // A generated column takes no value; NULL only where the column allows it.
+            const bool generated = findText(c.extra, "GENERATED", 1, true) != -1;
+            box->setEnabled(!generated);
+            null->setEnabled(!generated && c.nullable);
+            QObject::connect(null, &QCheckBox::toggled, box, [box](bool on) { box->setEnabled(!on); });
+            grid->addWidget(box, line, 2);
+            grid->addWidget(null, line, 3);
+            m_lines.push_back(
+                {sqlName(c.name), box, null, findText(c.extra, "auto_increment", 1, true) != -1});
+            ++line;
+        }
+        auto *ok = new QPushButton(QString::fromUtf8("确定"));
+        auto *cancel = new QPushButton(QString::fromUtf8("取消"));
+        ok->setDefault(true);
+        grid->addWidget(ok, line, 2);
+        grid->addWidget(cancel, line, 3);
+        QObject::connect(ok, &QPushButton::clicked, this, [this] { insert(); });
+        QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    }
+
+private:
+    struct Line {
+        Text column;
+        QLineEdit *box;
+        QCheckBox *null;
+        bool autoIncrement;
+    };
+
+    void insert()
+    {
+        const int connection = appState().connection;
+        std::vector<InsertValue> values;
+        Text autoColumn;
+        for (const Line &l : m_lines) {
+            values.push_back(
+                {l.column, l.box->isEnabled() ? toGbk(l.box->text()) : Text(), l.null->isChecked()});
+            if (l.autoIncrement) autoColumn = l.column;
+        }
+        const Text table = openedTableName(m_window);
+        // The window stays open when the server refuses the row.
+        if (!execute(connection, insertRowStatement(table, values, connectionLiteral()))) {
+            messageBox(serverErrorText(connection));
+            return;
+        }
+        Text lastId;
+        if (execute(connection, "select last_insert_id()")) {
+            const RecordSet rs = RecordSet::store(connection);
+            readField(rs.handle(), 0, lastId);
+        }
+        std::vector<Text> key;
+        for (const Text &part : appState().openedKey)
+            key.push_back(sqlName(part));
+        const Text where = insertedRowWhere(key, values, autoColumn, lastId, connectionLiteral());
+        showInsertedRow(table, where);
+        accept();
+    }
+
+    // The new row as the server stored it, at the grid's end.
+    void showInsertedRow(const Text &table, const Text &where)
+    {
+        const int connection = appState().connection;
+        ListView &grid = *m_window.dataGrid;
+        if (where.empty() || !execute(connection, "select * from " + table + " where " + where)) return;
+        const RecordSet rs = RecordSet::store(connection);
+        if (rowCount(rs.handle()) != 1) return;
+        const int row = grid.listAppendRow();
+        grid.listSetCell(row, 0, toText(row + 1));
+        for (int c = 1; c < grid.listColumnCount(); ++c) {
+            Text cell;
+            if (readField(rs.handle(), grid.listColumnTitle(c), cell)) grid.listSetCell(row, c, cell);
+        }
+    }
+
+    MainWindow &m_window;
+    std::vector<Line> m_lines;
+};
+
+} // namespace
+
+void insertNewRow(MainWindow &window)
+{
+    if (appState().openedColumns.empty()) return;
+    openModal<InsertRowWindow>(window);
+}
+
 void showGridMenu(MainWindow &window, int x, int y)
 {
     ListView &grid = *window.dataGrid;
@@ -257,6 +391,7 @@ void showGridMenu(MainWindow &window, int x, int y)
     MainWindow *w = &window;
     item("设为 NULL", [w, row, column] { setPressedCellNull(*w, row, column); });
     item("删除此行", [w, row, column] { deletePressedRow(*w, row, column); });
+    item("插入新行", [w] { insertNewRow(*w); });
     menu->addSeparator();
     item("复制", [w] { copySelectedRows(*w); });
     item("复制为 INSERT 语句", [w] { copySelectedRowsAsInsert(*w); });

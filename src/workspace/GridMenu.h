@@ -30,7 +30,26 @@ Text tabSeparatedText(const std::vector<std::vector<Text>> &rows);
 Text insertStatementsText(const Text &table, const std::vector<Text> &columns,
                           const std::vector<std::vector<std::optional<Text>>> &rows);
 
+// One line of "插入新行": a column as it stands in statements, the typed
+// value, and whether NULL is ticked.
+struct InsertValue {
+    Text column;
+    Text value;
+    bool null = false;
+};
+// The insert of one row; a column with an empty box and NULL unticked is
+// left to the server (its default, or the next auto-increment value).
+Text insertRowStatement(const Text &table, const std::vector<InsertValue> &values,
+                        const LiteralOf &literalOf);
+// The condition that names the inserted row by the key `key` (columns as
+// they stand in statements): a key column takes its typed value, the
+// auto-increment column `autoColumn` the id the server gave, `lastId`;
+// empty when a key column has neither.
+Text insertedRowWhere(const std::vector<Text> &key, const std::vector<InsertValue> &values,
+                      const Text &autoColumn, const Text &lastId, const LiteralOf &literalOf);
+
 void showGridMenu(MainWindow &window, int x, int y);
+void insertNewRow(MainWindow &window);
 void setPressedCellNull(MainWindow &window, int row, int column);
 void deletePressedRow(MainWindow &window, int row, int column);
 void copySelectedRows(MainWindow &window);

@@ -114,5 +114,26 @@ TEST(GridMenuPlan, CopiedTexts)
               "insert into d.t (id, `my col`) values (x'0A', 'b');\r\n");
 }
 
+TEST(GridMenuPlan, InsertedRow)
+{
+    const LiteralOf literal = [](const Text &v) { return sqlValue(0, v); };
+    const std::vector<InsertValue> values = {{"id", "", false}, {"name", "it's", false}, {"note", "", true}};
+    EXPECT_EQ(insertRowStatement("d.t", values, literal),
+              "insert into d.t (name, note) values ('it\\'s', NULL)");
+    EXPECT_EQ(insertRowStatement("d.t", {{"id", "", false}}, literal), "insert into d.t () values ()");
+    const struct {
+        std::vector<Text> key;
+        const char *autoColumn, *lastId, *where;
+    } cases[] = {
+        {{"id"}, "id", "12", "id=12"},
+        {{"name"}, "id", "12", "name='it\\'s'"},
+        {{"id", "name"}, "id", "12", "id=12 and name='it\\'s'"},
+        {{"id"}, "", "0", ""},      // no value and no auto-increment: not read back
+        {{"note"}, "id", "12", ""}, // NULL names no row
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(insertedRowWhere(c.key, values, c.autoColumn, c.lastId, literal), c.where) << c.where;
+}
+
 } // namespace
 } // namespace morvane

@@ -1159,6 +1159,37 @@ TEST_F(Workspace, GridMenuSetsNullDeletesCopiesAndExports)
     EXPECT_EQ(value("select group_concat(id order by id) from " + t), "1,3");
     EXPECT_EQ(gridColumn(1), (std::vector<std::string>{"1", "3"}));
 
+    // 插入新行: a refused row keeps the window open; an empty box leaves the
+    // column to the server; the grid shows the row as stored.
+    const std::size_t before = f.dialogs.messages.size();
+    f.dialogs.modalScripts.push_back([&](QDialog &window) {
+        const QList<QLineEdit *> boxes = window.findChildren<QLineEdit *>();
+        const QList<QCheckBox *> nulls = window.findChildren<QCheckBox *>();
+        ASSERT_EQ(boxes.size(), 4);
+        ASSERT_EQ(nulls.size(), 4);
+        EXPECT_FALSE(nulls[1]->isEnabled()); // name is NOT NULL
+        QPushButton *ok = nullptr;
+        for (QPushButton *b : window.findChildren<QPushButton *>())
+            if (b->text() == QString::fromUtf8("确定")) ok = b;
+        ASSERT_TRUE(ok);
+        boxes[1]->setText(QString::fromUtf8("香蕉")); // taken: the unique key refuses it
+        nulls[3]->setChecked(true);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(window.isVisible());
+        boxes[1]->setText(QString::fromUtf8("梨'"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    menuItem(0, 1, "插入新行");
+    EXPECT_EQ(f.dialogs.messages.size(), before + 1);
+    // The refused row used up an auto-increment value: the id is the server's.
+    const std::string pear = " from " + t + " where name = '梨\\''";
+    EXPECT_EQ(value("select concat(price, '|', note is null)" + pear), "0.00|1");
+    ASSERT_EQ(grid().listRowCount(), 3);
+    EXPECT_EQ(u8(grid().listCell(2, 1)), value("select id" + pear));
+    EXPECT_GT(std::stoi(value("select id" + pear)), 3);
+    EXPECT_EQ(u8(grid().listCell(2, 2)), "梨'");
+    EXPECT_EQ(u8(grid().listCell(2, 3)), "0.00");
+
     // 导出… writes the grid's rows.
     const QString file = QDir::temp().filePath(QString::fromStdString(uniqueName("grid") + ".csv"));
     f.dialogs.saveAnswers.push_back(std::make_pair(file, 0));
