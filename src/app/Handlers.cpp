@@ -13,6 +13,7 @@
 #include "workspace/CellEdit.h"
 #include "workspace/ColumnEditor.h"
 #include "workspace/DataGrid.h"
+#include "workspace/GridMenu.h"
 #include "workspace/TableView.h"
 
 #include <QAction>
@@ -52,6 +53,8 @@ void connectHandlers(MainWindow &window)
                      [&window](int column) { sortByColumn(window, column); });
     QObject::connect(window.dataGrid, &ListView::leftPressed, &window,
                      [&window](int x, int y) { prepareCellEdit(window, x, y); });
+    QObject::connect(window.dataGrid, &ListView::rightPressed, &window,
+                     [&window](int x, int y) { showGridMenu(window, x, y); });
 
     on(window.preferencesAction, &QAction::triggered, preferencesCommand);
     on(window.processListAction, &QAction::triggered, showProcessList);

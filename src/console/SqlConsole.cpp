@@ -13,6 +13,11 @@ namespace morvane {
 
 void runSqlConsole(MainWindow &window)
 {
+    runSqlConsoleChecked(window);
+}
+
+bool runSqlConsoleChecked(MainWindow &window)
+{
     const int connection = appState().connection;
     if (execute(connection, getText(window.sqlConsole))) {
         // A query or "show" typed here leaves rows behind; read and drop them
@@ -22,11 +27,12 @@ void runSqlConsole(MainWindow &window)
         // query cancelled or interrupted midway).
         if (discardResult(connection) || serverErrorText(connection, false).empty()) {
             appendText(window.sqlConsole, "\r\n\r\n执行成功！\r\n"_gbk);
-            return;
+            return true;
         }
     }
     appendText(window.sqlConsole, "\r\n\r\n执行失败！\r\n"_gbk);
     appendText(window.sqlConsole, serverErrorText(connection) + "\r\n");
+    return false;
 }
 
 } // namespace morvane

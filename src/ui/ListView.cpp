@@ -221,6 +221,10 @@ void ListView::mousePressEvent(QMouseEvent *event)
         emit leftPressed(at.x(), at.y());
     }
     QTableView::mousePressEvent(event);
+    if (event->button() == Qt::RightButton) {
+        const QPoint at = event->position().toPoint();
+        emit rightPressed(at.x(), at.y());
+    }
 }
 
 void ListView::mouseDoubleClickEvent(QMouseEvent *event)

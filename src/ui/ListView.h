@@ -63,6 +63,8 @@ public:
 signals:
     void headerClicked(int column);
     void leftPressed(int x, int y);
+    // After the list handled the press (the row is selected).
+    void rightPressed(int x, int y);
     void doubleClickedAt(int x, int y);
 
 protected:

@@ -193,6 +193,44 @@ Text rowKey(const PressedCell &cell, const std::vector<OpenedColumn> &columns, c
 
 } // namespace
 
+PressedCell pressedCellAt(MainWindow &window, int row, int column)
+{
+    const ListView &grid = *window.dataGrid;
+    const ListModel &model = *grid.listModel();
+    const AppState &state = appState();
+    PressedCell cell;
+    cell.table = openedTableName(window);
+    cell.database = state.openedDatabase;
+    cell.tableName = state.openedTable;
+    cell.columns = &state.openedColumns;
+    cell.key = &state.openedKey;
+    cell.fields = model.numberedTable().fields();
+    cell.title = grid.listColumnTitle(column);
+    cell.field = row >= 0 && column > 0 && model.columnField(column) ? column - 1 : -1;
+    cell.utf8 = speaksUtf8(state.connection);
+    cell.valueOf = [&model, row](int field, bool &null) {
+        null = model.cellIsNull(row, field + 1);
+        return model.cell(row, field + 1);
+    };
+    return cell;
+}
+
+Text rowCondition(const PressedCell &cell, const LiteralOf &literalOf, Text &where)
+{
+    where.clear();
+    const std::vector<Text> noKey;
+    const std::vector<Text> &key = cell.key ? *cell.key : noKey;
+    if (key.empty())
+        return refusalFor("表 ", cell.table, " 没有主键，也没有各列都不为空的唯一键，无法只修改这一行");
+    const std::vector<OpenedColumn> noColumns;
+    std::vector<KeyValue> values;
+    const Text refusal = rowKey(cell, cell.columns ? *cell.columns : noColumns, key, literalOf, values);
+    if (!refusal.empty()) return refusal;
+    for (const KeyValue &part : values)
+        where += (where.empty() ? "" : " and ") + part.column + "=" + part.literal;
+    return {};
+}
+
 void prepareCellEdit(MainWindow &window, int x, int y)
 {
     ListView &grid = *window.dataGrid;
@@ -201,7 +239,6 @@ void prepareCellEdit(MainWindow &window, int x, int y)
     int column = -1;
     grid.listCellAt(x, y, row, column);
     const int connection = appState().connection;
-    const AppState &state = appState();
 
     CellEditState edit;
     edit.prepared = true;
@@ -216,20 +253,7 @@ void prepareCellEdit(MainWindow &window, int x, int y)
     if (!speaksUtf8(connection) && withinGbk(edit.value) != edit.value) edit.console.faithful = false;
     setText(window.sqlConsole, edit.console.shown);
 
-    PressedCell cell;
-    cell.table = openedTableName(window);
-    cell.database = state.openedDatabase;
-    cell.tableName = state.openedTable;
-    cell.columns = &state.openedColumns;
-    cell.key = &state.openedKey;
-    cell.fields = model.numberedTable().fields();
-    cell.title = grid.listColumnTitle(column);
-    cell.field = row >= 0 && column > 0 && model.columnField(column) ? column - 1 : -1;
-    cell.utf8 = speaksUtf8(connection);
-    cell.valueOf = [&](int field, bool &null) {
-        null = model.cellIsNull(row, field + 1);
-        return model.cell(row, field + 1);
-    };
+    const PressedCell cell = pressedCellAt(window, row, column);
     composeCellTemplate(edit, cell, [connection](const Text &v) { return sqlValue(connection, v); });
     setText(window.updateTemplateBox, edit.statement);
     edit.shownStatement = getText(window.updateTemplateBox);

@@ -36,6 +36,12 @@ struct PressedCell {
     bool utf8 = false; // the connection speaks utf8mb4: no character comes back as "?"
 };
 
+// The grid's cell (row, column) of the opened table as a press sees it.
+PressedCell pressedCellAt(MainWindow &window, int row, int column);
+// The condition that names the pressed row by the table's key ("id=3 and
+// …"); the reason instead when the row cannot be named.
+Text rowCondition(const PressedCell &cell, const LiteralOf &literalOf, Text &where);
+
 // The update template for the pressed cell: fills edit's statement,
 // valueAt, table, column, where and key, or refusal when the cell cannot
 // be changed by its row's key.

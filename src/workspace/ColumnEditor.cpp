@@ -174,7 +174,8 @@ Text buildModifyColumnStatement(MainWindow &window)
 void addColumn(MainWindow &window)
 {
     buildAddColumnStatement(window);
-    runSqlConsole(window);
+    // The structure list and the grid's columns show the table as it now is.
+    if (runSqlConsoleChecked(window)) reopenTable(window);
 }
 
 void modifyColumn(MainWindow &window)
@@ -191,7 +192,7 @@ void modifyColumn(MainWindow &window)
             lost += (lost.empty() ? "" : "、"_gbk) + l;
         if (!askYesNo("这样修改会去掉这一列的"_gbk + lost + "，确定吗？"_gbk)) return;
     }
-    runSqlConsole(window);
+    if (runSqlConsoleChecked(window)) reopenTable(window);
 }
 
 void onTypeLinePicked(MainWindow &window)

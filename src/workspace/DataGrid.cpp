@@ -83,6 +83,8 @@ Text sortedStatement(const Text &statement, const Text &title)
 
 void sortByColumn(MainWindow &window, int column)
 {
+    // "序" numbers the shown rows: no column of the table to sort by.
+    if (column <= 0) return;
     const Text statement = getText(window.queryBox);
     setText(window.queryBox, sortedStatement(statement, window.dataGrid->listColumnTitle(column)));
     runGridQuery(window, getText(window.queryBox));

@@ -250,7 +250,9 @@ void refreshOpenedColumns()
     state.openedKey = chooseRowKey(keys, columns);
 }
 
-void openTable(MainWindow &window, const Text &database, const Text &table)
+namespace {
+
+void openTableWith(MainWindow &window, const Text &database, const Text &table, const Text *keptQuery)
 {
     const int connection = appState().connection;
     const OpenTablePlan plan = planOpenTable(database, table, connection);
@@ -278,7 +280,7 @@ void openTable(MainWindow &window, const Text &database, const Text &table)
     state.clickedCellColumn = -1;
     setText(window.updateTemplateBox, initialUpdateTemplate());
     setText(window.tableLabel, plan.caption);
-    setText(window.queryBox, plan.gridQuery);
+    setText(window.queryBox, keptQuery ? *keptQuery : plan.gridQuery);
     window.structureList->listClearRows();
     comboClear(window.afterColumnCombo);
 
@@ -288,6 +290,21 @@ void openTable(MainWindow &window, const Text &database, const Text &table)
     restoreColumnWidths(window, plan.caption);
     runGridQuery(window, getText(window.queryBox));
     setText(window.createStatementBox, readCreateStatement(connection, plan.createQuery));
+}
+
+} // namespace
+
+void openTable(MainWindow &window, const Text &database, const Text &table)
+{
+    openTableWith(window, database, table, nullptr);
+}
+
+void reopenTable(MainWindow &window)
+{
+    const AppState &state = appState();
+    if (state.openedDatabase.empty() && state.openedTable.empty()) return;
+    const Text query = getText(window.queryBox);
+    openTableWith(window, Text(state.openedDatabase), Text(state.openedTable), &query);
 }
 
 Text formatCreateStatement(const Text &statement)

@@ -59,6 +59,9 @@ struct GridColumns {
 GridColumns gridColumnsFor(const std::vector<TableColumn> &columns);
 
 void openTable(MainWindow &window, const Text &database, const Text &table);
+// Opens the shown table again after its columns changed, keeping the query
+// box's statement.
+void reopenTable(MainWindow &window);
 // Reads the opened table's columns and key again, as the server now
 // describes them (after the column editor changed them).
 void refreshOpenedColumns();

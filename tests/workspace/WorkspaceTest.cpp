@@ -6,6 +6,7 @@
 
 #include "db/Connection.h"
 #include "schema/SchemaTree.h"
+#include "ui/ListModel.h"
 #include "ui/ListView.h"
 #include "ui/TabControl.h"
 #include "ui/Widgets.h"
@@ -13,13 +14,17 @@
 #include "workspace/DataGrid.h"
 #include "workspace/TableView.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColor>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -101,6 +106,23 @@ protected:
     {
         grid().scrollTo(grid().model()->index(row, column));
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().listCellCenter(row, column));
+    }
+
+    // A right press on the cell, then the pop-up menu's item `item`.
+    void menuItem(int row, int column, const char *item)
+    {
+        grid().scrollTo(grid().model()->index(row, column));
+        const QPoint at = grid().listCellCenter(row, column);
+        QTest::mousePress(grid().viewport(), Qt::RightButton, {}, at);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << item;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QString::fromUtf8(item)) chosen = action;
+        ASSERT_TRUE(chosen) << item;
+        menu->close();
+        QTest::mouseRelease(grid().viewport(), Qt::RightButton, {}, at);
+        chosen->trigger();
     }
 
     std::vector<std::string> gridColumn(int column) const
@@ -198,10 +220,10 @@ TEST_F(Workspace, HeaderClicksSort)
     clickHeader(1);
     EXPECT_EQ(gridColumn(1), (std::vector<std::string>{"1", "2", "3"}));
 
-    // A click on 序 asks for a column the table lacks: the grid comes up empty.
+    // 序 only numbers the rows: a click on it changes nothing.
     clickHeader(0);
-    EXPECT_EQ(u8(getText(w().queryBox)), from + "ORDER BY 序 desc limit 100");
-    EXPECT_EQ(grid().listRowCount(), 0);
+    EXPECT_EQ(u8(getText(w().queryBox)), from + "ORDER BY id ASC limit 100");
+    EXPECT_EQ(gridColumn(1), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(grid().listColumnCount(), 5);
 
     // Opening again drops the sort clause.
@@ -1007,6 +1029,8 @@ TEST_F(Workspace, ColumnEditorAddsAndModifies)
     setText(w().commentBox, utf8ToGbk("it's 重"));
     w().afterColumnCombo->setCurrentIndex(1); // name
     w().unsignedCheck->setChecked(true);
+    const std::string kept = "select * from " + db.name() + ".goods where id < 3 limit 100";
+    setText(w().queryBox, utf8ToGbk(kept));
     QTest::mouseClick(w().addColumnButton, Qt::LeftButton);
     const std::string q = db.name() + ".goods";
     EXPECT_EQ(console(), "alter table " + q +
@@ -1017,6 +1041,16 @@ TEST_F(Workspace, ColumnEditorAddsAndModifies)
     EXPECT_EQ(value("select ordinal_position" + where), "3");
     EXPECT_EQ(value("select column_comment" + where), "it's 重");
     EXPECT_EQ(value("select column_type" + where), "int(10) unsigned");
+    // The table is opened again: the new column shows in the structure list
+    // and the grid, under the query box's own statement.
+    ASSERT_EQ(w().structureList->listRowCount(), 5);
+    EXPECT_EQ(u8(w().structureList->listCell(2, 1)), "重量");
+    EXPECT_EQ(u8(w().structureList->listCell(2, 2)), "int(10) unsigned");
+    ASSERT_EQ(grid().listColumnCount(), 6);
+    EXPECT_EQ(u8(grid().listColumnTitle(3)), "重量");
+    EXPECT_EQ(u8(getText(w().queryBox)), kept);
+    EXPECT_EQ(gridColumn(1), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(gridColumn(3), (std::vector<std::string>{"0", "0"}));
 
     setText(w().commentBox, "c2");
     setText(w().columnTypeBox, "BIGINT(10)");
@@ -1024,6 +1058,8 @@ TEST_F(Workspace, ColumnEditorAddsAndModifies)
     EXPECT_NE(console().find("执行成功！"), std::string::npos) << console();
     EXPECT_EQ(value("select column_comment" + where), "c2");
     EXPECT_EQ(value("select column_type" + where), "bigint(10) unsigned");
+    EXPECT_EQ(u8(w().structureList->listCell(2, 2)), "bigint(10) unsigned");
+    EXPECT_EQ(u8(getText(w().queryBox)), kept);
 
     // The same column again: the server refuses and the console says why.
     QTest::mouseClick(w().addColumnButton, Qt::LeftButton);
@@ -1081,6 +1117,99 @@ TEST_F(Workspace, FontSizeFromTheConfiguration)
         setGridFontSize(w(), c.text);
         EXPECT_EQ(grid().listFontSize(), c.size) << c.text;
     }
+}
+
+TEST_F(Workspace, GridMenuSetsNullDeletesCopiesAndExports)
+{
+    exec("create table " + db.name() + ".loose (a int, b varchar(5))");
+    exec("insert into " + db.name() + ".loose values (1, 'x'), (1, 'x')");
+    open(db.name(), "goods");
+    const std::string t = db.name() + ".goods";
+    // 设为 NULL: the row named by its key, the cell shown as NULL.
+    menuItem(0, 4, "设为 NULL");
+    EXPECT_EQ(value("select concat(note is null, name = '苹果') from " + t + " where id=1"), "11");
+    EXPECT_TRUE(grid().listModel()->cellIsNull(0, 4));
+    EXPECT_EQ(u8(grid().listCell(0, 4)), "");
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    // A NOT NULL column is refused, nothing sent.
+    menuItem(1, 2, "设为 NULL");
+    ASSERT_EQ(f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(value("select hex(name) from " + t + " where id=2"), "436F66666565");
+
+    menuItem(2, 2, "复制");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "3\t香蕉\t3.20\tx\r\n");
+    menuItem(0, 1, "复制为 INSERT 语句");
+    const std::string insert = QApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(insert,
+              "insert into " + t + " (id, name, price, note) values ('1', '苹果', '5.50', NULL);\r\n");
+    // The copied statement puts the row back as it was.
+    exec("create table " + db.name() + ".goods2 like " + t);
+    exec(std::string(insert).replace(insert.find(".goods "), 7, ".goods2 "));
+    EXPECT_EQ(value("select concat(id, name, price, note is null) from " + db.name() + ".goods2"),
+              "1苹果5.501");
+
+    // 删除此行: asked first with the row's first cells; 否 keeps it.
+    f.dialogs.yesNoAnswers = {false};
+    menuItem(1, 0, "删除此行");
+    ASSERT_EQ(f.dialogs.questions.size(), 1u);
+    EXPECT_NE(f.dialogs.questions[0].find("2  Coffee  32.00"), std::string::npos) << f.dialogs.questions[0];
+    EXPECT_EQ(value("select group_concat(id order by id) from " + t), "1,2,3");
+    f.dialogs.yesNoAnswers = {true};
+    menuItem(1, 3, "删除此行");
+    EXPECT_EQ(value("select group_concat(id order by id) from " + t), "1,3");
+    EXPECT_EQ(gridColumn(1), (std::vector<std::string>{"1", "3"}));
+
+    // 插入新行: a refused row keeps the window open; an empty box leaves the
+    // column to the server; the grid shows the row as stored.
+    const std::size_t before = f.dialogs.messages.size();
+    f.dialogs.modalScripts.push_back([&](QDialog &window) {
+        const QList<QLineEdit *> boxes = window.findChildren<QLineEdit *>();
+        const QList<QCheckBox *> nulls = window.findChildren<QCheckBox *>();
+        ASSERT_EQ(boxes.size(), 4);
+        ASSERT_EQ(nulls.size(), 4);
+        EXPECT_FALSE(nulls[1]->isEnabled()); // name is NOT NULL
+        QPushButton *ok = nullptr;
+        for (QPushButton *b : window.findChildren<QPushButton *>())
+            if (b->text() == QString::fromUtf8("确定")) ok = b;
+        ASSERT_TRUE(ok);
+        boxes[1]->setText(QString::fromUtf8("香蕉")); // taken: the unique key refuses it
+        nulls[3]->setChecked(true);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(window.isVisible());
+        boxes[1]->setText(QString::fromUtf8("梨'"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    menuItem(0, 1, "插入新行");
+    EXPECT_EQ(f.dialogs.messages.size(), before + 1);
+    // The refused row used up an auto-increment value: the id is the server's.
+    const std::string pear = " from " + t + " where name = '梨\\''";
+    EXPECT_EQ(value("select concat(price, '|', note is null)" + pear), "0.00|1");
+    ASSERT_EQ(grid().listRowCount(), 3);
+    EXPECT_EQ(u8(grid().listCell(2, 1)), value("select id" + pear));
+    EXPECT_GT(std::stoi(value("select id" + pear)), 3);
+    EXPECT_EQ(u8(grid().listCell(2, 2)), "梨'");
+    EXPECT_EQ(u8(grid().listCell(2, 3)), "0.00");
+
+    // 导出… writes the grid's rows.
+    const QString file = QDir::temp().filePath(QString::fromStdString(uniqueName("grid") + ".csv"));
+    f.dialogs.saveAnswers.push_back(std::make_pair(file, 0));
+    menuItem(0, 1, "导出…");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const std::string csv = out.readAll().toStdString();
+    out.close();
+    QFile::remove(file);
+    EXPECT_NE(csv.find("香蕉"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("Coffee"), std::string::npos) << csv;
+
+    // A table whose row no key names: nothing is sent.
+    open(db.name(), "loose");
+    const std::size_t shown = f.dialogs.messages.size();
+    f.dialogs.yesNoAnswers = {true};
+    menuItem(0, 2, "设为 NULL");
+    menuItem(0, 2, "删除此行");
+    EXPECT_EQ(f.dialogs.messages.size(), shown + 2);
+    EXPECT_EQ(value("select concat(count(*), count(b)) from " + db.name() + ".loose"), "22");
 }
 
 } // namespace
