@@ -16,8 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <string_view>
 #include <poll.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -67,6 +67,12 @@ struct ConnectionEntry {
     std::shared_ptr<RoundTripControl> control;
     // The last round trip was cancelled.
     bool cancelled = false;
+    // The session's max_allowed_packet, read when the connection opened; 0
+    // when the server did not say.
+    std::uint64_t maxPacket = 0;
+    // The connection was lost after the last statement went out: the server
+    // may have taken it and may still carry it out.
+    bool outcomeUnknown = false;
     // Rows of the result being read, for the waiter to show.
     std::shared_ptr<std::atomic<std::uint64_t>> rowsReceived =
         std::make_shared<std::atomic<std::uint64_t>>(0);
@@ -146,13 +152,15 @@ int awaitServer(MYSQL *mysql, int status, const RoundTripControl &control, Clock
 {
     pollfd fds[2] = {};
     fds[0].fd = int(mysql_get_socket(mysql));
-    fds[0].events = short(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
-                          ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
+    fds[0].events =
+        short(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
+              ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
     fds[1].fd = control.cancelFd();
     fds[1].events = POLLIN;
     for (;;) {
         if (control.cancelled()) return -1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return -2;
         long long wait = left;
         if (status & MYSQL_WAIT_TIMEOUT) wait = std::min<long long>(wait, mysql_get_timeout_value_ms(mysql));
@@ -222,6 +230,19 @@ bool requestTracking(MYSQL *mysql)
 {
     static const char track[] = "set session session_track_schema=1, session_track_state_change=1";
     return mysql_real_query(mysql, track, sizeof track - 1) == 0;
+}
+
+// The largest packet the session takes, 0 when it cannot be read.
+std::uint64_t readMaxPacket(MYSQL *mysql)
+{
+    static const char query[] = "select @@max_allowed_packet";
+    if (mysql_real_query(mysql, query, sizeof query - 1) != 0) return 0;
+    MYSQL_RES *result = mysql_store_result(mysql);
+    if (!result) return 0;
+    const MYSQL_ROW row = mysql_fetch_row(result);
+    const std::uint64_t value = row && row[0] ? std::strtoull(row[0], nullptr, 10) : 0;
+    mysql_free_result(result);
+    return value;
 }
 
 // What every reopened session is told first.
@@ -340,8 +361,8 @@ bool selectOn(MYSQL *mysql, const Text &name);
 
 // The server dropped the connection before the statement got there: open it
 // again with the same login, GBK and the default database the lost session
-// had.
-bool reopen(ConnectionEntry &entry)
+// had. `error` gets why it could not.
+bool reopen(ConnectionEntry &entry, Text &error)
 {
     Text database = entry.database;
     if (entry.schemaLost) {
@@ -354,12 +375,14 @@ bool reopen(ConnectionEntry &entry)
             database = current;
     }
 
-    MYSQL *fresh = openMysql(entry.server, entry.user, entry.password, g_connectTimeout, *entry.control);
+    MYSQL *fresh =
+        openMysql(entry.server, entry.user, entry.password, g_connectTimeout, *entry.control, &error);
     if (!fresh) return false;
     // A cancel from here on aims at the fresh session, before the old one
     // is closed.
     entry.control->follow(int(mysql_get_socket(fresh)), mysql_thread_id(fresh));
     entry.tracking = requestTracking(fresh);
+    entry.maxPacket = readMaxPacket(fresh);
     mysql_real_query(fresh, kSetNamesGbk.data(), kSetNamesGbk.size());
     entry.schema.clear();
     entry.schemaKnown = entry.tracking;
@@ -383,35 +406,79 @@ bool sessionWouldDiffer(const ConnectionEntry &entry)
 // that 取消 stopped before it was sent reads the same.
 constexpr const char *kInterrupted = "Query execution was interrupted";
 
-// Runs `send` once more on a reopened connection when the first try found
-// the server gone, unless the reopened session would differ from the lost
-// one: then the connection is reopened for what comes next and this
-// statement fails unsent. After "lost during the query" nothing is re-sent:
-// the server may already have run the statement.
-template <typename Send> bool sendWithReopen(ConnectionEntry &entry, Send send)
+// Found between statements: the server has closed the connection. A live
+// session says nothing unasked, so its socket has nothing to read; a dropped
+// one reads as closed, or holds the server's parting error. (Over TLS a
+// record may arrive unasked, so there only a closed socket counts.)
+bool droppedWhileIdle(MYSQL *mysql)
 {
-    // Judged before sending: a failed send may leave the status flags reset.
-    const bool differs = sessionWouldDiffer(entry);
-    if (send(entry.mysql)) return true;
-    if (mysql_errno(entry.mysql) != CR_SERVER_GONE_ERROR) return false;
-    const bool reopened = reopen(entry);
-    if (entry.control->cancelled()) {
-        // 取消 came while the connection was reopened (or gave that up): the
-        // statement is not sent.
-        entry.ownError = kInterrupted;
-        return false;
-    }
-    if (!reopened) return false;
-    if (differs) {
-        entry.ownError = "与服务器的连接断开后已重连，本语句未执行；未提交的事务和会话设置已丢失"_gbk;
-        return false;
-    }
-    return send(entry.mysql);
+    const int fd = int(mysql_get_socket(mysql));
+    if (fd < 0) return true;
+    pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return true;
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0) return true;
+    if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    return mysql_get_ssl_cipher(mysql) == nullptr;
 }
 
-// Runs one statement (or command) unless rows are still pending.
-template <typename Send> bool runStatement(ConnectionEntry &entry, Send send)
+// The server refuses a packet (the statement and the one byte of its
+// command) that is not below its max_allowed_packet, and drops the
+// connection; such a statement is not sent.
+bool statementTooLong(ConnectionEntry &entry, std::size_t length)
 {
+    if (entry.maxPacket == 0 || length + 1 < entry.maxPacket) return false;
+    entry.ownError = "语句长 "_gbk + std::to_string(length) + " 字节，服务器的 max_allowed_packet 为 "_gbk +
+                     std::to_string(entry.maxPacket) + " 字节，容不下这条语句；语句没有发出。"_gbk;
+    return true;
+}
+
+bool isLostConnection(unsigned error)
+{
+    return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST || error == CR_SERVER_LOST_EXTENDED;
+}
+
+// Sends a statement of `length` bytes with `send`. A connection the server
+// dropped while it sat idle is reopened first, and the statement is sent on
+// the fresh one unless that session would differ from the lost one: then
+// it fails unsent. Once sent, a statement is never sent again: lost under
+// it, the server may have taken it, so its outcome is unknown.
+template <typename Send> bool sendWithReopen(ConnectionEntry &entry, std::size_t length, Send send)
+{
+    if (statementTooLong(entry, length)) return false;
+    if (droppedWhileIdle(entry.mysql)) {
+        // Judged before reopening, on the lost session's last status flags.
+        const bool differs = sessionWouldDiffer(entry);
+        Text error;
+        const bool reopened = reopen(entry, error);
+        if (entry.control->cancelled()) {
+            // 取消 came while the connection was reopened (or gave that up):
+            // the statement is not sent.
+            entry.ownError = kInterrupted;
+            return false;
+        }
+        if (!reopened) {
+            entry.ownError = error.empty() ? Text("Server has gone away") : error;
+            return false;
+        }
+        if (differs) {
+            entry.ownError = "与服务器的连接断开后已重连，本语句未执行；未提交的事务和会话设置已丢失"_gbk;
+            return false;
+        }
+        if (statementTooLong(entry, length)) return false;
+    }
+    if (send(entry.mysql)) return true;
+    entry.outcomeUnknown = isLostConnection(mysql_errno(entry.mysql));
+    return false;
+}
+
+// Runs one statement (or command) of `length` bytes unless rows are still
+// pending.
+template <typename Send> bool runStatement(ConnectionEntry &entry, std::size_t length, Send send)
+{
+    entry.outcomeUnknown = false;
     if (entry.rowsPending) {
         // The client library's own words for this error (its table of texts
         // is not exported).
@@ -419,7 +486,7 @@ template <typename Send> bool runStatement(ConnectionEntry &entry, Send send)
         return false;
     }
     entry.ownError.clear();
-    return sendWithReopen(entry, send);
+    return sendWithReopen(entry, length, send);
 }
 
 // A procedure call may answer with several results; only the first is
@@ -646,10 +713,12 @@ int connect(const Text &server, const Text &user, const Text &password)
     info.control = std::make_shared<RoundTripControl>();
     MYSQL *mysql = nullptr;
     bool tracking = false;
+    std::uint64_t maxPacket = 0;
     Text error;
     g_waiter(info, [&] {
         mysql = openMysql(server, user, password, g_connectTimeout, *info.control, &error);
         tracking = mysql && requestTracking(mysql);
+        if (mysql) maxPacket = readMaxPacket(mysql);
     });
     g_connectError = error;
     if (!mysql) return 0;
@@ -661,6 +730,7 @@ int connect(const Text &server, const Text &user, const Text &password)
     entry.password = password;
     entry.tracking = tracking;
     entry.schemaKnown = entry.tracking;
+    entry.maxPacket = maxPacket;
     g_connections.emplace(handle, std::move(entry));
     return handle;
 }
@@ -679,7 +749,7 @@ namespace {
 
 bool executeOn(ConnectionEntry *entry, const Text &statement)
 {
-    const bool ok = runStatement(*entry, [&](MYSQL *mysql) {
+    const bool ok = runStatement(*entry, statement.size(), [&](MYSQL *mysql) {
         return mysql_real_query(mysql, statement.data(), statement.size()) == 0;
     });
     if (ok) {
@@ -803,8 +873,10 @@ bool selectDatabase(int connection, const Text &name)
     if (!entry || entry->busy) return false;
     entry->statement = "use " + sqlName(name);
     bool ok = false;
-    roundTrip(*entry,
-              [&] { ok = runStatement(*entry, [&](MYSQL *mysql) { return selectOn(mysql, name); }); });
+    roundTrip(*entry, [&] {
+        ok = runStatement(*entry, entry->statement.size(),
+                          [&](MYSQL *mysql) { return selectOn(mysql, name); });
+    });
     if (ok) {
         entry->database = name;
         entry->schema = name;
@@ -906,6 +978,12 @@ bool lastRoundTripCancelled(int connection)
 {
     const ConnectionEntry *entry = findConnection(connection);
     return entry && entry->cancelled;
+}
+
+bool lastOutcomeUnknown(int connection)
+{
+    const ConnectionEntry *entry = findConnection(connection);
+    return entry && entry->outcomeUnknown;
 }
 
 std::int64_t rowsMatched(int connection)
