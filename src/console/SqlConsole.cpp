@@ -25,6 +25,10 @@ void runSqlConsole(MainWindow &window)
             return;
         }
     }
+    if (lastOutcomeUnknown(connection)) {
+        appendText(window.sqlConsole, "\r\n\r\n" + unknownOutcomeText() + "\r\n");
+        return;
+    }
     appendText(window.sqlConsole, "\r\n\r\n执行失败！\r\n"_gbk);
     appendText(window.sqlConsole, serverErrorText(connection) + "\r\n");
 }

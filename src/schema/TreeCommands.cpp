@@ -1,6 +1,7 @@
 #include "schema/TreeCommands.h"
 
 #include "db/Connection.h"
+#include "db/ErrorText.h"
 #include "designer/NewTableWindow.h"
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
@@ -34,6 +35,13 @@ Text qualifiedSqlName(const TreeView *tree, int table)
     return sqlQualifiedName(tree->treeItemText(tree->treeParent(table)), tree->treeItemText(table));
 }
 
+// A statement lost under way may still be carried out: the user is told so
+// rather than that it failed.
+void reportFailure(const Text &failed)
+{
+    messageBox(lastOutcomeUnknown(appState().connection) ? unknownOutcomeText() : failed);
+}
+
 void openDesigner(MainWindow &window, int databaseItem)
 {
     AppState &state = appState();
@@ -55,6 +63,8 @@ void newDatabaseCommand(MainWindow &window)
     name.erase(0, name.find_first_not_of(blanks));
     if (createDatabase(appState().connection, sqlName(name)))
         window.schemaTree->treeAddItem(0, name, 0, 0, 0);
+    else if (lastOutcomeUnknown(appState().connection))
+        messageBox(unknownOutcomeText());
 }
 
 void dropDatabaseCommand(MainWindow &window)
@@ -67,7 +77,7 @@ void dropDatabaseCommand(MainWindow &window)
     if (dropDatabase(appState().connection, sqlName(name)))
         tree->treeDeleteItem(current);
     else
-        messageBox("删除失败"_gbk);
+        reportFailure("删除失败"_gbk);
 }
 
 void newTableInDatabaseCommand(MainWindow &window)
@@ -93,7 +103,7 @@ void dropTableCommand(MainWindow &window)
     if (execute(appState().connection, "drop table " + qualifiedSqlName(tree, table)))
         tree->treeDeleteItem(table);
     else
-        messageBox("删除表失败"_gbk);
+        reportFailure("删除表失败"_gbk);
 }
 
 void truncateTableCommand(MainWindow &window)
@@ -106,7 +116,7 @@ void truncateTableCommand(MainWindow &window)
     if (execute(appState().connection, "truncate " + qualifiedSqlName(tree, table)))
         messageBox(name + "已清空"_gbk);
     else
-        messageBox("删除表失败"_gbk);
+        reportFailure("删除表失败"_gbk);
 }
 
 void preferencesCommand(MainWindow &window)

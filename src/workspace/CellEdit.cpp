@@ -196,7 +196,7 @@ void applyCellEdit(MainWindow &window)
     }
 
     if (!execute(connection, statement)) {
-        messageBox(serverErrorText(connection));
+        messageBox(lastOutcomeUnknown(connection) ? unknownOutcomeText() : serverErrorText(connection));
         return;
     }
     const std::int64_t matched = rowsMatched(connection);
