@@ -335,8 +335,9 @@ int main(int argc, char **argv)
         timer.start();
         doubleClick(tree, database);
         if (!treePainted.wait()) {
-            std::fprintf(stderr, "the tree did not paint: item %d current %d children %d rect valid %d\n", database,
-                         tree.treeCurrentItem(), tree.treeChildCount(database), int(tree.treeItemRect(database).isValid()));
+            std::fprintf(stderr, "the tree did not paint: item %d current %d children %d rect valid %d\n",
+                         database, tree.treeCurrentItem(), tree.treeChildCount(database),
+                         int(tree.treeItemRect(database).isValid()));
             return 1;
         }
         put("bigdb_ms", timer.nsecsElapsed() / 1e6);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config ccache
+    build-essential cmake pkg-config ccache clang-format
     qt6-base-dev libgl-dev qt6-translations-l10n
     libmariadb-dev mariadb-server mariadb-client
     libgtest-dev

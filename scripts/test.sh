@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. ctest starts the
-# sandbox MariaDB server before the tests and stops it afterwards. Then the
-# same tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-asan: any finding (a leak included) fails the run.
+# Installs what is missing, checks the format of the sources, builds, and
+# runs every test. ctest starts the sandbox MariaDB server before the tests
+# and stops it afterwards. Then the same tests again, built with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan: any finding
+# (a leak included) fails the run. Last, the tests whose threads share data
+# (db, busy, listview) built with ThreadSanitizer and assertions in
+# build-tsan: any race fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# The format first: it takes seconds, and a fault there needs no build.
+find src tests \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
@@ -18,3 +23,9 @@ ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_string_checks=1 
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE_THREAD=ON "${launcher[@]}" \
+    -DMORVANE_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$(nproc)" --target test_db test_busy test_listview
+TSAN_OPTIONS=halt_on_error=1:suppressions=$PWD/tests/tsan.supp:print_suppressions=0 \
+    ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -R '^(db|busy|listview)$'

@@ -4,6 +4,8 @@
 #include "mainwindow/MainWindow.h"
 #include "schema/SchemaTree.h"
 #include "schema/TreeCommands.h"
+#include "settings/SettingsWindow.h"
+#include "ui/Dialogs.h"
 #include "ui/ListView.h"
 #include "ui/TreeView.h"
 #include "workspace/CellEdit.h"
@@ -17,12 +19,23 @@
 
 namespace morvane {
 
+namespace {
+
+// 设置 / 首选项. Wired here, not in schema/: the settings window rebuilds the
+// schema tree, so schema must not know settings.
+void preferencesCommand(MainWindow &window)
+{
+    openModal<SettingsWindow>(window);
+}
+
+} // namespace
+
 void connectHandlers(MainWindow &window)
 {
     auto on = [&window](auto *sender, auto signal, void (*handler)(MainWindow &)) {
         QObject::connect(sender, signal, &window, [&window, handler] { handler(window); });
     };
-    on(window.schemaTree, &TreeView::doubleClicked, onSchemaTreeDoubleClicked);
+    on(window.schemaTree, &TreeView::treeDoubleClicked, onSchemaTreeDoubleClicked);
     on(window.schemaTree, &TreeView::rightPressed, showTreeMenu);
     on(window.runSqlButton, &QPushButton::clicked, runSqlConsole);
     on(window.stripBackquotesButton, &QPushButton::clicked, stripBackquotes);

@@ -35,7 +35,7 @@ void runStartup(MainWindow &window)
     }
 
     const Text hiddenDatabases = readSetting(settingKeys::hiddenDatabases());
-    applyGridFontSize(window, readSetting(settingKeys::gridFontSize()));
+    setGridFontSize(window, readSetting(settingKeys::gridFontSize()));
     populateSchemaTree(window, hiddenDatabases);
     fillTypeCombo(window.typeCombo);
 }

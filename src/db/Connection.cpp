@@ -2,6 +2,7 @@
 
 #include "db/ReservedWords.h"
 #include "db/ResultTable.h"
+#include "db/SqlScan.h"
 #include "text/Gbk.h"
 
 #include <errmsg.h>
@@ -257,11 +258,7 @@ bool isSetNamesGbk(const Text &statement)
         ++begin;
     while (end > begin && std::isspace(static_cast<unsigned char>(statement[end - 1])))
         --end;
-    if (end - begin != kSetNamesGbk.size()) return false;
-    for (std::size_t i = 0; i < end - begin; ++i) {
-        if (std::tolower(static_cast<unsigned char>(statement[begin + i])) != kSetNamesGbk[i]) return false;
-    }
-    return true;
+    return sameAsciiFold(statement.substr(begin, end - begin), Text(kSetNamesGbk));
 }
 
 bool tracked(MYSQL *mysql, enum_session_state_type type, Text *value = nullptr)
@@ -281,37 +278,26 @@ Text nextWord(const Text &statement, std::size_t &i)
     Text word;
     while (i < statement.size() &&
            (std::isalnum(static_cast<unsigned char>(statement[i])) || statement[i] == '_'))
-        word += char(std::tolower(static_cast<unsigned char>(statement[i++])));
+        word += char(foldAscii(static_cast<unsigned char>(statement[i++])));
     return word;
 }
 
 // The statement in lower case with its quoted texts and names blanked out,
 // so words are looked for only where the server reads them as such.
+// Comments stay: the server runs what stands in "/*! … */".
 Text outsideQuotes(const Text &statement)
 {
     Text out;
     out.reserve(statement.size());
     for (std::size_t i = 0; i < statement.size();) {
-        const char c = statement[i];
-        if (c == '\'' || c == '"' || c == '`') {
-            for (++i; i < statement.size();) {
-                if (gbkCharLength(statement, i) == 2 || (statement[i] == '\\' && c != '`')) {
-                    i += 2;
-                } else if (statement[i] == c) {
-                    ++i;
-                    if (i >= statement.size() || statement[i] != c) break;
-                    ++i;
-                } else {
-                    ++i;
-                }
-            }
+        const SqlPiece piece = sqlPieceAt(statement, i);
+        if (piece.kind == SqlPiece::Literal || piece.kind == SqlPiece::Name) {
             out += ' ';
-            continue;
+        } else {
+            for (std::size_t k = piece.start; k < piece.end; ++k)
+                out += char(foldAscii(static_cast<unsigned char>(statement[k])));
         }
-        const std::size_t n = gbkCharLength(statement, i);
-        for (std::size_t k = 0; k < n; ++k)
-            out += char(std::tolower(static_cast<unsigned char>(statement[i + k])));
-        i += n;
+        i = piece.end;
     }
     return out;
 }
@@ -536,7 +522,7 @@ bool isPlainName(const Text &name)
     for (std::size_t i = 0; i < name.size();) {
         const std::size_t n = gbkCharLength(name, i);
         const char c = name[i];
-        const bool plain = (n == 2 && !hasPunctuationTrail(name, i)) || (c >= 'a' && c <= 'z') ||
+        const bool plain = (n > 1 && !hasPunctuationTrail(name, i)) || (c >= 'a' && c <= 'z') ||
                            (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || c == '$';
         if (!plain) return false;
         i += n;
@@ -553,7 +539,7 @@ bool selectOn(MYSQL *mysql, const Text &name)
     bool backquoteTrail = false;
     for (std::size_t i = 0; i < name.size() && !backquoteTrail;) {
         const std::size_t n = gbkCharLength(name, i);
-        backquoteTrail = n == 2 && name[i + 1] == '`';
+        backquoteTrail = n > 1 && name[i + 1] == '`';
         i += n;
     }
     if (!backquoteTrail) return mysql_select_db(mysql, name.c_str()) == 0;
@@ -570,9 +556,9 @@ Text escapeGbk(const Text &value)
     out.reserve(value.size() + value.size() / 8 + 2);
     for (std::size_t i = 0; i < value.size();) {
         const std::size_t n = gbkCharLength(value, i);
-        if (n == 2) {
-            out.append(value, i, 2);
-            i += 2;
+        if (n > 1) {
+            out.append(value, i, n);
+            i += n;
             continue;
         }
         // A lead byte without a valid second byte is escaped, so the server
@@ -945,13 +931,13 @@ bool discardOn(ConnectionEntry *entry)
 
 bool fetchResultTable(int connection, ResultTable &table)
 {
-    table.setColumnCount(0);
+    table.clear();
     ConnectionEntry *entry = findConnection(connection);
     if (!entry || entry->busy) return false;
     bool ok = false;
     MYSQL_RES *unread = nullptr;
     roundTrip(*entry, [&] { ok = fetchOn(entry, table, unread); });
-    if (!ok) table.setColumnCount(0);
+    if (!ok) table.clear();
     // Freeing the result reads the rest off the connection, so it stays
     // usable; done with the rows taken gone, so there is memory to do it.
     if (unread) roundTrip(*entry, [&] { mysql_free_result(unread); });

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace morvane {
 
@@ -43,7 +44,8 @@ ResultTable::ResultTable(ResultTable &&other) noexcept
 ResultTable &ResultTable::operator=(ResultTable &&other) noexcept
 {
     if (this == &other) return *this;
-    m_columns = std::exchange(other.m_columns, 0);
+    assert(!m_appending.load() && !other.m_appending.load());
+    m_columns.store(other.m_columns.exchange(0));
     m_chunks = std::move(other.m_chunks);
     m_chunkSizes = std::move(other.m_chunkSizes);
     m_chunkUsed = std::exchange(other.m_chunkUsed, 0);
@@ -66,6 +68,7 @@ void ResultTable::clear()
 {
     // A small first chunk stays for the next fill of this table; the rest
     // goes back at once (a fill that ran out of memory clears too).
+    assert(!m_appending.load());
     const std::size_t keep = !m_chunks.empty() && m_chunkSizes.front() <= kFirstChunk ? 1 : 0;
     m_chunks.resize(keep);
     m_chunkSizes.resize(keep);
@@ -74,12 +77,13 @@ void ResultTable::clear()
         page.reset();
     m_rowCount.store(0);
     m_payload = 0;
+    m_columns.store(0);
 }
 
 void ResultTable::setColumnCount(int columns)
 {
-    clear();
-    m_columns = std::max(columns, 0);
+    assert(rowCount() == 0);
+    m_columns.store(std::max(columns, 0), std::memory_order_relaxed);
 }
 
 char *ResultTable::reserve(std::size_t bytes)
@@ -103,6 +107,15 @@ char *ResultTable::reserve(std::size_t bytes)
 
 void ResultTable::appendRow(const char *const *fields, const unsigned long *lengths)
 {
+#ifndef NDEBUG
+    const bool alone = !m_appending.exchange(true, std::memory_order_acquire);
+    assert(alone);
+    struct Done {
+        std::atomic<bool> &flag;
+        ~Done() { flag.store(false, std::memory_order_release); }
+    } done{m_appending};
+#endif
+    const int columns = columnCount();
     const std::size_t row = m_rowCount.load(std::memory_order_relaxed);
     const std::size_t at = row + pageSize(0);
     if (at == std::bit_floor(at)) {
@@ -112,14 +125,14 @@ void ResultTable::appendRow(const char *const *fields, const unsigned long *leng
         m_pages[std::size_t(page)] = std::make_unique_for_overwrite<const char *[]>(pageSize(page));
     }
     std::size_t dataBytes = 0;
-    for (int i = 0; i < m_columns; ++i)
+    for (int i = 0; i < columns; ++i)
         dataBytes += fields[i] ? lengths[i] : 0;
-    const std::size_t head = sizeof(std::uint32_t) * std::size_t(m_columns);
+    const std::size_t head = sizeof(std::uint32_t) * std::size_t(columns);
     char *block = reserve(head + dataBytes);
     auto *ends = reinterpret_cast<std::uint32_t *>(block);
     char *out = block + head;
     std::uint32_t end = 0;
-    for (int i = 0; i < m_columns; ++i) {
+    for (int i = 0; i < columns; ++i) {
         if (fields[i] && lengths[i]) {
             std::memcpy(out + end, fields[i], lengths[i]);
             end += std::uint32_t(lengths[i]);
@@ -133,12 +146,13 @@ void ResultTable::appendRow(const char *const *fields, const unsigned long *leng
 
 std::string_view ResultTable::cell(std::size_t row, int column) const
 {
-    if (row >= rowCount() || column < 0 || column >= m_columns)
-        return {};
+    if (row >= rowCount()) return {};
+    const int columns = columnCount();
+    if (column < 0 || column >= columns) return {};
     const char *block = rowSlot(row);
     const auto *ends = reinterpret_cast<const std::uint32_t *>(block);
     const std::uint32_t start = column == 0 ? 0 : ends[column - 1];
-    const char *data = block + sizeof(std::uint32_t) * std::size_t(m_columns);
+    const char *data = block + sizeof(std::uint32_t) * std::size_t(columns);
     return std::string_view(data + start, ends[column] - start);
 }
 

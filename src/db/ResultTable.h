@@ -6,7 +6,9 @@
 //
 // One thread may append rows while others read: a row, once counted by
 // rowCount(), never moves and never changes until clear(), so a reader may
-// show the rows counted so far while the rest still arrive.
+// show the rows counted so far while the rest still arrive. What the
+// compiler cannot hold is asserted (builds with assertions on: the
+// ThreadSanitizer run).
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -23,15 +25,20 @@ public:
     ResultTable(ResultTable &&other) noexcept;
     ResultTable &operator=(ResultTable &&other) noexcept;
 
-    // Neither of these while another thread reads the table.
+    // Back to an empty table of no columns. Not while another thread uses
+    // the table: the thread that fills it hands it back first (the round
+    // trip returns); asserted against a row being appended meanwhile.
     void clear();
+    // Only on an empty table (asserted): the filling thread may set it while
+    // others read, who look at the columns only with the rows they count.
     void setColumnCount(int columns);
-    int columnCount() const { return m_columns; }
+    int columnCount() const { return m_columns.load(std::memory_order_relaxed); }
     // The rows appended so far; what they hold is visible to the thread
     // that reads this count.
     std::size_t rowCount() const { return m_rowCount.load(std::memory_order_acquire); }
 
-    // fields[i] may be null (SQL NULL); lengths[i] is its byte count.
+    // fields[i] may be null (SQL NULL); lengths[i] is its byte count. One
+    // thread at a time (asserted).
     void appendRow(const char *const *fields, const unsigned long *lengths);
     // Empty for NULL, an out-of-range row or column.
     std::string_view cell(std::size_t row, int column) const;
@@ -50,13 +57,15 @@ private:
     static std::size_t pageSize(int page) { return std::size_t(1) << (kFirstPageBits + page); }
     const char *&rowSlot(std::size_t row) const;
 
-    int m_columns = 0;
+    std::atomic<int> m_columns{0};
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSizes;
     std::size_t m_chunkUsed = 0;
     std::array<std::unique_ptr<const char *[]>, kPages> m_pages;
     std::atomic<std::size_t> m_rowCount{0};
     std::size_t m_payload = 0;
+    // A row is being appended: kept by builds with assertions, for them.
+    std::atomic<bool> m_appending{false};
 };
 
 } // namespace morvane

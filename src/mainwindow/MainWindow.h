@@ -40,25 +40,25 @@ public:
     QRect designGeometry(const QWidget *control) const;
 
     // On the window
-    TreeView *schemaTree = nullptr;          // 树型框1
-    TabControl *workspaceTabs = nullptr;     // 高级选择夹1
-    QPlainTextEdit *sqlConsole = nullptr;    // 编辑框3
-    QFrame *consolePanel = nullptr;          // 图片框1
-    QPushButton *runSqlButton = nullptr;     // 按钮_执行sql语句
+    TreeView *schemaTree = nullptr;       // 树型框1
+    TabControl *workspaceTabs = nullptr;  // 高级选择夹1
+    QPlainTextEdit *sqlConsole = nullptr; // 编辑框3
+    QFrame *consolePanel = nullptr;       // 图片框1
+    QPushButton *runSqlButton = nullptr;  // 按钮_执行sql语句
 
     // Tab 0 "结构"
-    QLabel *tableLabel = nullptr;            // 标签4 (qualifiedTableName)
-    ListView *structureList = nullptr;       // 超级列表框2
-    QGroupBox *columnEditor = nullptr;       // 分组框1
-    QLineEdit *columnNameBox = nullptr;      // 编辑框2
-    QLineEdit *columnTypeBox = nullptr;      // 编辑框7
-    QComboBox *typeCombo = nullptr;          // 组合框1
-    QLineEdit *defaultBox = nullptr;         // 编辑框4
-    QPlainTextEdit *commentBox = nullptr;    // 编辑框5
-    QComboBox *afterColumnCombo = nullptr;   // 组合框2
-    QCheckBox *uniqueCheck = nullptr;        // 选择框3
-    QCheckBox *unsignedCheck = nullptr;      // 选择框1
-    QPushButton *addColumnButton = nullptr;  // 按钮4
+    QLabel *tableLabel = nullptr;              // 标签4 (qualifiedTableName)
+    ListView *structureList = nullptr;         // 超级列表框2
+    QGroupBox *columnEditor = nullptr;         // 分组框1
+    QLineEdit *columnNameBox = nullptr;        // 编辑框2
+    QLineEdit *columnTypeBox = nullptr;        // 编辑框7
+    QComboBox *typeCombo = nullptr;            // 组合框1
+    QLineEdit *defaultBox = nullptr;           // 编辑框4
+    QPlainTextEdit *commentBox = nullptr;      // 编辑框5
+    QComboBox *afterColumnCombo = nullptr;     // 组合框2
+    QCheckBox *uniqueCheck = nullptr;          // 选择框3
+    QCheckBox *unsignedCheck = nullptr;        // 选择框1
+    QPushButton *addColumnButton = nullptr;    // 按钮4
     QPushButton *modifyColumnButton = nullptr; // 按钮7
 
     // Tab 1 "建表过程"
@@ -74,13 +74,13 @@ public:
     QPushButton *updateButton = nullptr;     // 按钮6
 
     // Menus
-    QMenu *settingsMenu = nullptr;           // 设置
-    QAction *preferencesAction = nullptr;    // 首选项
-    QMenu *databaseMenu = nullptr;           // 库右键
+    QMenu *settingsMenu = nullptr;        // 设置
+    QAction *preferencesAction = nullptr; // 首选项
+    QMenu *databaseMenu = nullptr;        // 库右键
     QAction *newDatabaseAction = nullptr;
     QAction *newTableInDatabaseAction = nullptr;
     QAction *dropDatabaseAction = nullptr;
-    QMenu *tableMenu = nullptr;              // 表右键
+    QMenu *tableMenu = nullptr; // 表右键
     QAction *newTableAction = nullptr;
     QAction *dropTableAction = nullptr;
     QAction *truncateTableAction = nullptr;

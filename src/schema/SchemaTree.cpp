@@ -1,6 +1,7 @@
 #include "schema/SchemaTree.h"
 
 #include "db/Connection.h"
+#include "db/RecordSet.h"
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "schema/TreeCommands.h"
@@ -19,17 +20,16 @@ namespace {
 std::vector<Text> readColumn(int connection, const Text &statement, const Text &column)
 {
     execute(connection, statement);
-    const int rs = storeResult(connection);
-    const std::uint64_t n = rowCount(rs);
+    const RecordSet rs = RecordSet::store(connection);
+    const std::uint64_t n = rowCount(rs.handle());
     std::vector<Text> names;
     names.reserve(n);
     for (std::uint64_t i = 0; i < n; ++i) {
         Text name;
-        readField(rs, column, name);
+        readField(rs.handle(), column, name);
         names.push_back(std::move(name));
-        nextRow(rs);
+        nextRow(rs.handle());
     }
-    freeResult(rs);
     return names;
 }
 

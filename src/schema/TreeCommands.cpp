@@ -5,7 +5,6 @@
 #include "designer/NewTableWindow.h"
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
-#include "settings/SettingsWindow.h"
 #include "text/Gbk.h"
 #include "ui/Dialogs.h"
 #include "ui/TreeView.h"
@@ -117,11 +116,6 @@ void truncateTableCommand(MainWindow &window)
         messageBox(name + "已清空"_gbk);
     else
         reportFailure("删除表失败"_gbk);
-}
-
-void preferencesCommand(MainWindow &window)
-{
-    openModal<SettingsWindow>(window);
 }
 
 void updateTableMenu(MainWindow &window)

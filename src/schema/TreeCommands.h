@@ -1,5 +1,5 @@
 #pragma once
-// The commands of the tree's pop-up menus and of 设置 / 首选项.
+// The commands of the tree's pop-up menus.
 namespace morvane {
 
 class MainWindow;
@@ -10,7 +10,6 @@ void newTableInDatabaseCommand(MainWindow &window);
 void newTableCommand(MainWindow &window);
 void dropTableCommand(MainWindow &window);
 void truncateTableCommand(MainWindow &window);
-void preferencesCommand(MainWindow &window);
 // Enables the 表右键 items that need a table item (not on the root).
 void updateTableMenu(MainWindow &window);
 

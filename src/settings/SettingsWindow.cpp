@@ -107,7 +107,7 @@ void SettingsWindow::hideCheckedDatabases()
 void SettingsWindow::applyGridFontSize()
 {
     const Text size = comboText(fontSizeCombo);
-    morvane::applyGridFontSize(m_main, size);
+    setGridFontSize(m_main, size);
     writeSetting(settingKeys::gridFontSize(), size);
 }
 

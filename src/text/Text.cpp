@@ -16,11 +16,6 @@ bool isLeadByte(unsigned char byte)
     return byte >= 0x80;
 }
 
-unsigned char foldAscii(unsigned char byte)
-{
-    return (byte >= 'A' && byte <= 'Z') ? byte + ('a' - 'A') : byte;
-}
-
 bool sameBytes(const char *a, const char *b, std::size_t n, bool caseInsensitive)
 {
     if (!caseInsensitive) return std::char_traits<char>::compare(a, b, n) == 0;
@@ -55,6 +50,16 @@ std::size_t charWidth(const Text &text, std::size_t at)
 }
 
 } // namespace
+
+unsigned char foldAscii(unsigned char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') ? byte + ('a' - 'A') : byte;
+}
+
+bool sameAsciiFold(const Text &a, const Text &b)
+{
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size(), true);
+}
 
 int textLength(const Text &text)
 {

@@ -25,6 +25,12 @@ Text textBefore(const Text &text, const Text &marker);
 Text trimMarker(const Text &text, const Text &marker);
 Text textBetween(const Text &text, const Text &startMarker, const Text &endMarker, bool caseInsensitive);
 
+// The byte with an ASCII capital made small; every other byte as it is.
+// The only case fold: no comparison depends on the C locale.
+unsigned char foldAscii(unsigned char byte);
+// Equal but for the case of ASCII letters.
+bool sameAsciiFold(const Text &a, const Text &b);
+
 // A number handed to an integer parameter loses its fraction (toward zero),
 // saturating at the ends of the int range.
 int truncateToInt(double number);

@@ -145,6 +145,175 @@ protected:
     }
 };
 
+// While a slow round trip waits, user input reaches the busy box only. Waits
+// nest (a round trip started from a handler that ran during another one's
+// wait): the outermost installs the filter, an inner one lets its own box
+// through and hands the filter back to the outer box when it ends.
+class InputBlock {
+public:
+    InputBlock()
+    {
+        if (g_waitDepth++ == 0) {
+            g_blocker = new InputBlocker;
+            qApp->installEventFilter(g_blocker);
+        }
+        m_blocker = g_blocker;
+        m_outerBox = m_blocker->box;
+    }
+    ~InputBlock()
+    {
+        if (--g_waitDepth == 0) {
+            delete g_blocker;
+            g_blocker = nullptr;
+        } else if (m_blocker) {
+            m_blocker->box = m_outerBox;
+        }
+    }
+    InputBlock(const InputBlock &) = delete;
+    InputBlock &operator=(const InputBlock &) = delete;
+
+    void letThrough(QWidget *box)
+    {
+        if (m_blocker) m_blocker->box = box;
+    }
+
+private:
+    QPointer<InputBlocker> m_blocker;
+    QPointer<QWidget> m_outerBox;
+};
+
+// Runs `work` on a thread of its own; `state` says when it is done.
+std::thread startWork(const std::shared_ptr<WaitState> &state, const std::function<void()> &work)
+{
+    return std::thread([state, &work] {
+        work();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->workDone = true;
+        state->finished.notify_all();
+        state->wake();
+    });
+}
+
+bool workDoneWithin(WaitState &state, std::chrono::milliseconds time)
+{
+    std::unique_lock<std::mutex> lock(state.mutex);
+    return state.finished.wait_for(lock, time, [&] { return state.workDone; });
+}
+
+// The GUI thread's part of a round trip that did not answer at once: events
+// keep running, the busy box shows after a moment, and its 取消 stops what
+// runs.
+class SlowRoundTrip {
+public:
+    SlowRoundTrip(const WaitInfo &info, std::shared_ptr<WaitState> state, InputBlock &block)
+        : m_info(info), m_state(std::move(state)), m_block(block)
+    {
+        m_clock.start();
+        m_breakTimer.setSingleShot(true);
+        QObject::connect(&m_breakTimer, &QTimer::timeout, [this] { breakOff(); });
+        m_tick.setSingleShot(true);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { tick(); });
+        m_tick.start(kBusyBoxDelay);
+    }
+    ~SlowRoundTrip()
+    {
+        m_tick.stop();
+        m_breakTimer.stop();
+        delete m_box;
+        if (m_killer.joinable()) m_killer.join();
+    }
+    SlowRoundTrip(const SlowRoundTrip &) = delete;
+    SlowRoundTrip &operator=(const SlowRoundTrip &) = delete;
+
+    // Runs events until the work is done, and the "kill query" of a 取消
+    // too: one still on its way could hit the next statement, so the wait
+    // ends only after it was answered, or given up before it was sent.
+    void run()
+    {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_state->mutex);
+                if (m_state->workDone && m_state->killDone) break;
+                if (m_state->workDone) m_killStop.cancel();
+                m_state->loop = &m_loop;
+            }
+            m_loop.exec();
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->loop = nullptr;
+        }
+    }
+
+private:
+    std::uint64_t rowsReceived() const
+    {
+        return m_info.rowsReceived ? m_info.rowsReceived->load(std::memory_order_relaxed) : 0;
+    }
+
+    // Shows the box once the delay has passed, then keeps its time current.
+    void tick()
+    {
+        if (!m_box && m_clock.elapsed() >= kBusyBoxDelay) {
+            QWidget *over = QApplication::activeModalWidget();
+            if (!over) over = QApplication::activeWindow();
+            m_box = new BusyBox(over, firstLine(m_info));
+            m_block.letThrough(m_box);
+            QObject::connect(m_box->cancelButton, &QPushButton::clicked, [this] { cancel(); });
+            m_box->showTime(m_clock.elapsed(), rowsReceived());
+            m_box->show();
+        } else if (m_box) {
+            m_box->showTime(m_clock.elapsed(), rowsReceived());
+        }
+        m_tick.start(m_box ? 200 : int(qMax<qint64>(1, kBusyBoxDelay - m_clock.elapsed())));
+    }
+
+    void cancel()
+    {
+        if (!m_box || !m_box->cancelButton->isEnabled()) return;
+        m_box->cancelButton->setEnabled(false);
+        m_box->whatLabel->setText(QStringLiteral("正在取消…"));
+        // A connect attempt or a reopen gives up at once; a statement the
+        // server runs is ended by the server.
+        m_info.control->cancel();
+        if (m_info.connecting) return;
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->killDone = false;
+        }
+        // The "kill query", over a connection of its own.
+        m_killer = std::thread([state = m_state, &info = m_info, &killStop = m_killStop] {
+            cancelStatement(info, killStop);
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->killDone = true;
+            state->wake();
+        });
+        m_breakTimer.start(kBreakAfter);
+    }
+
+    // 取消 was not answered in time: the connection is broken off under the
+    // statement, and a server that does not answer the kill either is not
+    // waited for.
+    void breakOff()
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (!m_state->workDone) m_info.control->breakConnection();
+        if (!m_state->killDone) {
+            m_killStop.cancel();
+            m_killStop.breakConnection();
+        }
+    }
+
+    const WaitInfo &m_info;
+    std::shared_ptr<WaitState> m_state;
+    InputBlock &m_block;
+    QEventLoop m_loop;
+    QElapsedTimer m_clock;
+    QPointer<BusyBox> m_box;
+    std::thread m_killer;
+    RoundTripControl m_killStop;
+    QTimer m_breakTimer;
+    QTimer m_tick;
+};
+
 void waitOffThread(const WaitInfo &info, const std::function<void()> &work)
 {
     if (!qApp || QThread::currentThread() != qApp->thread()) {
@@ -152,110 +321,13 @@ void waitOffThread(const WaitInfo &info, const std::function<void()> &work)
         return;
     }
     auto state = std::make_shared<WaitState>();
-    std::thread worker([state, &work] {
-        work();
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->workDone = true;
-        state->finished.notify_all();
-        state->wake();
-    });
-    {
-        std::unique_lock<std::mutex> lock(state->mutex);
-        if (state->finished.wait_for(lock, kQuickAnswer, [&] { return state->workDone; })) {
-            lock.unlock();
-            worker.join();
-            return;
-        }
-    }
-
-    if (g_waitDepth++ == 0) {
-        g_blocker = new InputBlocker;
-        qApp->installEventFilter(g_blocker);
-    }
-    QPointer<InputBlocker> blocker = g_blocker;
-    const QPointer<QWidget> outerBox = blocker->box;
-    QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
-    QPointer<BusyBox> box;
-    // The "kill query" sent for 取消, over a connection of its own.
-    std::thread killer;
-    RoundTripControl killStop;
-    QTimer breakTimer;
-    breakTimer.setSingleShot(true);
-    QObject::connect(&breakTimer, &QTimer::timeout, [&] {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        if (!state->workDone) info.control->breakConnection();
-        // A server that does not answer the kill either is not waited for.
-        if (!state->killDone) {
-            killStop.cancel();
-            killStop.breakConnection();
-        }
-    });
-    auto cancel = [&] {
-        if (!box || !box->cancelButton->isEnabled()) return;
-        box->cancelButton->setEnabled(false);
-        box->whatLabel->setText(QStringLiteral("正在取消…"));
-        // A connect attempt or a reopen gives up at once; a statement the
-        // server runs is ended by the server.
-        info.control->cancel();
-        if (info.connecting) return;
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->killDone = false;
-        }
-        killer = std::thread([state, &info, &killStop] {
-            cancelStatement(info, killStop);
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->killDone = true;
-            state->wake();
-        });
-        breakTimer.start(kBreakAfter);
-    };
-    auto rows = [&] { return info.rowsReceived ? info.rowsReceived->load(std::memory_order_relaxed) : 0; };
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (!box && clock.elapsed() >= kBusyBoxDelay) {
-            QWidget *over = QApplication::activeModalWidget();
-            if (!over) over = QApplication::activeWindow();
-            box = new BusyBox(over, firstLine(info));
-            if (blocker) blocker->box = box;
-            QObject::connect(box->cancelButton, &QPushButton::clicked, [&] { cancel(); });
-            box->showTime(clock.elapsed(), rows());
-            box->show();
-        } else if (box) {
-            box->showTime(clock.elapsed(), rows());
-        }
-        tick.start(box ? 200 : int(qMax<qint64>(1, kBusyBoxDelay - clock.elapsed())));
-    });
-    tick.setSingleShot(true);
-    tick.start(kBusyBoxDelay);
-
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            // A "kill query" still on its way could hit the next statement:
-            // the wait ends only after it was answered, or given up before
-            // it was sent.
-            if (state->workDone && state->killDone) break;
-            if (state->workDone) killStop.cancel();
-            state->loop = &loop;
-        }
-        loop.exec();
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->loop = nullptr;
-    }
-    tick.stop();
-    breakTimer.stop();
-    delete box;
-    if (--g_waitDepth == 0) {
-        delete g_blocker;
-        g_blocker = nullptr;
-    } else if (blocker) {
-        blocker->box = outerBox;
+    std::thread worker = startWork(state, work);
+    // A round trip that answers at once never enters an event loop.
+    if (!workDoneWithin(*state, kQuickAnswer)) {
+        InputBlock block;
+        SlowRoundTrip(info, state, block).run();
     }
     worker.join();
-    if (killer.joinable()) killer.join();
 }
 
 } // namespace

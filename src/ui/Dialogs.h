@@ -31,9 +31,18 @@ DialogSeam &dialogs();
 // Installs a seam (tests); nullptr restores the real dialogs.
 void setDialogSeam(DialogSeam *seam);
 
-inline void messageBox(const Text &text) { dialogs().messageBox(text); }
-inline bool inputBox(Text &text) { return dialogs().inputBox(text); }
-inline bool askYesNo(const Text &text) { return dialogs().askYesNo(text); }
+inline void messageBox(const Text &text)
+{
+    dialogs().messageBox(text);
+}
+inline bool inputBox(Text &text)
+{
+    return dialogs().inputBox(text);
+}
+inline bool askYesNo(const Text &text)
+{
+    return dialogs().askYesNo(text);
+}
 
 // Creates the window anew, disables the other windows while it is open, and
 // returns when it has been closed; the window is gone afterwards.

@@ -29,7 +29,7 @@ QString shownText(std::string_view bytes)
     if (bytes.size() <= kShownBytes) return fromGbk(bytes);
     std::size_t end = 0;
     while (end < kShownBytes) {
-        const std::size_t n = (static_cast<unsigned char>(bytes[end]) & 0x80) ? 2 : 1;
+        const std::size_t n = gbkCharLength(bytes, end);
         if (end + n > kShownBytes) break;
         end += n;
     }

@@ -17,8 +17,7 @@ QPoint TabControl::pageOffset() const
 
 void TabControl::place(QWidget *control, int tab, const QRect &rect)
 {
-    if (QWidget *page = widget(tab))
-        control->setParent(page);
+    if (QWidget *page = widget(tab)) control->setParent(page);
     setDesignRect(control, rect);
 }
 

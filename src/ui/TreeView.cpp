@@ -97,8 +97,8 @@ TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
 QIcon TreeView::image(int index)
 {
     static const QPixmap pictures[5] = {
-        drawCylinder(QColor(150, 150, 150)), drawTable(), drawCylinder(QColor(70, 120, 215)),
-        drawComputer(), drawCylinder(QColor(225, 180, 40)),
+        drawCylinder(QColor(150, 150, 150)), drawTable(), drawCylinder(QColor(70, 120, 215)), drawComputer(),
+        drawCylinder(QColor(225, 180, 40)),
     };
     return index >= 0 && index < 5 ? QIcon(pictures[index]) : QIcon();
 }
@@ -151,7 +151,8 @@ int TreeView::treeAddItem(int parent, const Text &text, int image, int selectedI
     return treeAddItems(parent, {text}, image, selectedImage, value);
 }
 
-int TreeView::treeAddItems(int parent, const std::vector<Text> &texts, int image, int selectedImage, int value)
+int TreeView::treeAddItems(int parent, const std::vector<Text> &texts, int image, int selectedImage,
+                           int value)
 {
     if (texts.empty()) return -1;
     if (selectedImage < 0) selectedImage = image;
@@ -203,8 +204,7 @@ int TreeView::treeCurrentItem() const
 
 void TreeView::treeSetCurrentItem(int item)
 {
-    if (QTreeWidgetItem *it = itemAt(item))
-        setCurrentItem(it);
+    if (QTreeWidgetItem *it = itemAt(item)) setCurrentItem(it);
 }
 
 Text TreeView::treeItemText(int item) const
@@ -215,8 +215,7 @@ Text TreeView::treeItemText(int item) const
 
 void TreeView::treeSetItemText(int item, const Text &text)
 {
-    if (QTreeWidgetItem *it = itemAt(item))
-        it->setText(0, fromGbk(text));
+    if (QTreeWidgetItem *it = itemAt(item)) it->setText(0, fromGbk(text));
 }
 
 int TreeView::treeItemValue(int item) const
@@ -227,8 +226,7 @@ int TreeView::treeItemValue(int item) const
 
 void TreeView::treeSetItemValue(int item, int value)
 {
-    if (QTreeWidgetItem *it = itemAt(item))
-        it->setData(0, ValueRole, value);
+    if (QTreeWidgetItem *it = itemAt(item)) it->setData(0, ValueRole, value);
 }
 
 int TreeView::treeImage(int item) const
@@ -253,8 +251,7 @@ void TreeView::treeSetImage(int item, int image)
 
 void TreeView::treeExpand(int item)
 {
-    if (QTreeWidgetItem *it = itemAt(item))
-        it->setExpanded(true);
+    if (QTreeWidgetItem *it = itemAt(item)) it->setExpanded(true);
 }
 
 bool TreeView::treeIsExpanded(int item) const
@@ -266,8 +263,7 @@ bool TreeView::treeIsExpanded(int item) const
 void TreeView::treeDeleteItem(int item)
 {
     QTreeWidgetItem *it = itemAt(item);
-    if (!it)
-        return;
+    if (!it) return;
     // Descendants follow the item directly.
     const int oldSize = int(m_order.size());
     const int count = 1 + flat(it)->descendants;
@@ -344,8 +340,7 @@ void TreeView::drawBranches(QPainter *painter, const QRect &rect, const QModelIn
 void TreeView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTreeWidget::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
+    if (event->button() == Qt::LeftButton) emit treeDoubleClicked();
 }
 
 } // namespace morvane

@@ -48,7 +48,8 @@ public:
     QRect treeItemRect(int item) const;
 
 signals:
-    void doubleClicked();
+    // The left button was double-clicked (the item under it is current).
+    void treeDoubleClicked();
     // The right button was pressed over an item, which is now current.
     void rightPressed();
 

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/ErrorText.h"
+#include "db/RecordSet.h"
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "text/Gbk.h"
@@ -30,12 +31,6 @@ int idColumn(const ListView &grid)
         if (sameAsciiFold(grid.listColumnTitle(c), "id")) return c;
     return 1;
 }
-
-struct IdColumn {
-    bool known = false; // the structure list describes it
-    bool numeric = false;
-    bool unique = false; // the table's one-column primary key, or a unique key
-};
 
 // What the structure list says about the column titled `title`: its Type,
 // and its Key ("PRI" names every column of a primary key, "UNI" only a
@@ -77,25 +72,71 @@ void messageAfterPress(MainWindow &window, const Text &text)
         &window, [text] { messageBox(text); }, Qt::QueuedConnection);
 }
 
-// "select count(*) …" for the rows an update would touch; -1 when the
-// server refused it (its error is shown).
-std::int64_t countRows(int connection, const Text &table, const Text &where)
+// The rows the count statement finds; -1 when the server refused it (its
+// error is shown).
+std::int64_t countRows(int connection, const Text &statement)
 {
-    const Text statement = "select count(*) from " + table + (where.empty() ? Text() : " where " + where);
     if (!execute(connection, statement)) {
         messageBox(serverErrorText(connection));
         return -1;
     }
-    const int rows = storeResult(connection);
+    const RecordSet rows = RecordSet::store(connection);
     Text count;
-    readField(rows, 0, count);
-    freeResult(rows);
+    readField(rows.handle(), 0, count);
     return std::int64_t(toNumber(count));
 }
 
 Text rowCountText(std::int64_t n)
 {
     return toText(int(std::min<std::int64_t>(n, INT32_MAX)));
+}
+
+// Counts the rows first and asks before more than one is changed; false
+// when the update is not to run. `confirmed` gets the count the user agreed to.
+bool confirmRowCount(int connection, const Text &countStatement, std::int64_t &confirmed)
+{
+    const std::int64_t rows = countRows(connection, countStatement);
+    if (rows < 0) return false;
+    if (rows == 0) {
+        messageBox("没有找到要修改的行"_gbk);
+        return false;
+    }
+    if (rows != 1) {
+        if (!askYesNo("将修改"_gbk + rowCountText(rows) + "行，确定吗？"_gbk)) return false;
+        confirmed = rows;
+    }
+    return true;
+}
+
+// Runs the update; the rows it matched, or 0 when there is nothing more to
+// do (refused, lost on its way or no row found: said; not an update:
+// nothing to say).
+std::int64_t runUpdate(int connection, const Text &statement)
+{
+    if (!execute(connection, statement)) {
+        messageBox(lastOutcomeUnknown(connection) ? unknownOutcomeText() : serverErrorText(connection));
+        return 0;
+    }
+    const std::int64_t matched = rowsMatched(connection);
+    // A template edited into a query must not leave its rows pending on the
+    // shared connection, where they would answer the next statement.
+    discardResult(connection);
+    if (matched == 0) messageBox("没有找到要修改的行"_gbk);
+    return std::max<std::int64_t>(matched, 0);
+}
+
+// The pressed cell shows the stored value; with the composed template,
+// every row of the same id too when more than one was changed.
+void patchGrid(ListView &grid, const CellEditState &edit, const CellEditPlan &plan, std::int64_t matched)
+{
+    const int row = appState().clickedCellRow;
+    const int column = appState().clickedCellColumn;
+    grid.listSetCell(row, column, plan.value);
+    if (matched > 1 && plan.composed) {
+        for (int r = 0; r < grid.listRowCount(); ++r)
+            if (r != row && grid.listCell(r, edit.idColumn) == edit.id)
+                grid.listSetCell(r, column, plan.value);
+    }
 }
 
 } // namespace
@@ -120,18 +161,8 @@ void prepareCellEdit(MainWindow &window, int x, int y)
     edit.idColumn = idColumn(grid);
     edit.id = grid.listCell(row, edit.idColumn);
     const IdColumn id = describeIdColumn(*window.structureList, grid.listColumnTitle(edit.idColumn));
-    // A number compares bare with a numeric column; anything else is quoted,
-    // so a text id matches itself only ('7' not '007' or '7.0'). An empty id
-    // (no row, or NULL) stays empty and the server refuses the statement.
-    Text literal = edit.id;
-    const bool bare = edit.id.empty() || (isPlainNumber(edit.id) && (id.numeric || !id.known));
-    if (!bare) literal = "'" + sqlValue(connection, edit.id) + "'";
-    edit.uniqueRow = id.unique && (bare || !id.numeric);
-    edit.table = openedTableName(window);
-    edit.where = "id=" + literal;
-    const Text head = "update " + edit.table + " set " + sqlNameOrEmpty(grid.listColumnTitle(column)) + "='";
-    edit.valueAt = head.size();
-    edit.statement = head + cellValuePlaceholder() + "' where " + edit.where;
+    composeCellTemplate(edit, openedTableName(window), grid.listColumnTitle(column), id,
+                        [connection](const Text &v) { return sqlValue(connection, v); });
     setText(window.updateTemplateBox, edit.statement);
     edit.shownStatement = getText(window.updateTemplateBox);
 
@@ -142,86 +173,84 @@ void prepareCellEdit(MainWindow &window, int x, int y)
     if (refused) messageAfterPress(window, refusedValueText());
 }
 
-void applyCellEdit(MainWindow &window)
+void composeCellTemplate(CellEditState &edit, const Text &table, const Text &columnTitle, const IdColumn &id,
+                         const LiteralOf &literalOf)
 {
-    const int connection = appState().connection;
-    CellEditState &edit = appState().cellEdit;
+    // A number compares bare with a numeric column; anything else is quoted,
+    // so a text id matches itself only ('7' not '007' or '7.0'). An empty id
+    // (no row, or NULL) stays empty and the server refuses the statement.
+    Text literal = edit.id;
+    const bool bare = edit.id.empty() || (isPlainNumber(edit.id) && (id.numeric || !id.known));
+    if (!bare) literal = "'" + literalOf(edit.id) + "'";
+    edit.uniqueRow = id.unique && (bare || !id.numeric);
+    edit.table = table;
+    edit.where = "id=" + literal;
+    const Text head = "update " + edit.table + " set " + sqlNameOrEmpty(columnTitle) + "='";
+    edit.valueAt = head.size();
+    edit.statement = head + cellValuePlaceholder() + "' where " + edit.where;
+}
+
+CellEditPlan planCellEdit(const CellEditState &edit, const Text &console, const Text &templateBox,
+                          const LiteralOf &literalOf)
+{
+    CellEditPlan plan;
     if (edit.prepared && edit.console.cut) {
-        messageBox(cutValueText());
-        return;
+        plan.refusal = cutValueText();
+        return plan;
     }
     if (edit.prepared && !edit.console.faithful) {
-        messageBox(refusedValueText());
-        return;
+        plan.refusal = refusedValueText();
+        return plan;
     }
-    const Text console = getText(window.sqlConsole);
-    const Text value = edit.prepared ? valueFromConsole(edit.value, edit.console, console) : console;
-    const Text literal = sqlValue(connection, value);
+    plan.value = edit.prepared ? valueFromConsole(edit.value, edit.console, console) : console;
+    const Text literal = literalOf(plan.value);
 
     // The composed template takes the value at the one place it was written
     // for. A template edited by hand takes it wherever a placeholder stands
     // as a whole quoted value ('[编辑框内容]'), never inside a name, another
     // literal or a comment; and since its condition is the user's, the rows
     // it names are counted first.
-    const Text box = getText(window.updateTemplateBox);
-    const bool composed = edit.prepared && box == edit.shownStatement;
-    Text statement;
+    plan.composed = edit.prepared && templateBox == edit.shownStatement;
     Text table;
     Text where;
     bool count = false;
-    if (composed) {
+    if (plan.composed) {
         const std::size_t length = cellValuePlaceholder().size();
-        statement =
+        plan.update =
             edit.statement.substr(0, edit.valueAt) + literal + edit.statement.substr(edit.valueAt + length);
         table = edit.table;
         where = edit.where;
         count = !edit.uniqueRow;
     } else {
-        statement = fillPlaceholders(box, valuePlaceholders(box), literal);
-        count = updateTarget(statement, table, where);
+        plan.update = fillPlaceholders(templateBox, valuePlaceholders(templateBox), literal);
+        count = updateTarget(plan.update, table, where);
     }
+    if (count) plan.count = "select count(*) from " + table + (where.empty() ? Text() : " where " + where);
+    return plan;
+}
 
+void applyCellEdit(MainWindow &window)
+{
+    const int connection = appState().connection;
+    CellEditState &edit = appState().cellEdit;
+    const Text console = getText(window.sqlConsole);
+    const CellEditPlan plan = planCellEdit(edit, console, getText(window.updateTemplateBox),
+                                           [connection](const Text &v) { return sqlValue(connection, v); });
+    if (!plan.refusal.empty()) {
+        messageBox(plan.refusal);
+        return;
+    }
     std::int64_t confirmed = -1;
-    if (count) {
-        const std::int64_t rows = countRows(connection, table, where);
-        if (rows < 0) return;
-        if (rows == 0) {
-            messageBox("没有找到要修改的行"_gbk);
-            return;
-        }
-        if (rows != 1) {
-            if (!askYesNo("将修改"_gbk + rowCountText(rows) + "行，确定吗？"_gbk)) return;
-            confirmed = rows;
-        }
-    }
+    if (!plan.count.empty() && !confirmRowCount(connection, plan.count, confirmed)) return;
+    const std::int64_t matched = runUpdate(connection, plan.update);
+    if (matched == 0) return;
 
-    if (!execute(connection, statement)) {
-        messageBox(lastOutcomeUnknown(connection) ? unknownOutcomeText() : serverErrorText(connection));
-        return;
-    }
-    const std::int64_t matched = rowsMatched(connection);
-    // A template edited into a query must not leave its rows pending on the
-    // shared connection, where they would answer the next statement.
-    discardResult(connection);
-    if (matched == 0) {
-        messageBox("没有找到要修改的行"_gbk);
-        return;
-    }
-    if (matched < 0) return; // no update: nothing in the grid to change
-
-    ListView &grid = *window.dataGrid;
-    const int row = appState().clickedCellRow;
-    const int column = appState().clickedCellColumn;
-    grid.listSetCell(row, column, value);
-    if (matched > 1 && composed) {
-        for (int r = 0; r < grid.listRowCount(); ++r)
-            if (r != row && grid.listCell(r, edit.idColumn) == edit.id) grid.listSetCell(r, column, value);
-    }
+    patchGrid(*window.dataGrid, edit, plan, matched);
     // The console now stands for the stored value, so a second click stores
     // the same value again.
     if (edit.prepared) {
-        edit.value = value;
-        edit.console = consoleValue(value);
+        edit.value = plan.value;
+        edit.console = consoleValue(plan.value);
         if (edit.console.shown != console) setText(window.sqlConsole, edit.console.shown);
     }
     if (matched > 1 && matched != confirmed)

@@ -1,5 +1,6 @@
 #include "workspace/CellEditText.h"
 
+#include "db/SqlScan.h"
 #include "text/Gbk.h"
 
 #include <algorithm>
@@ -18,80 +19,44 @@ std::vector<bool> charStarts(const Text &text)
     return starts;
 }
 
-bool isWordByte(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '$' || c >= 0x80;
-}
-
 bool sameWord(const Text &text, std::size_t start, std::size_t end, const char *word)
 {
     return sameAsciiFold(text.substr(start, end - start), word);
 }
 
-// One piece of a statement as the server's lexer sees it.
+// A piece of a statement that the server reads, with the parentheses open
+// around it.
 struct Token {
-    enum Kind { Word, Quoted, Name, Other } kind;
-    std::size_t start; // first byte, the opening quote for literals and names
-    std::size_t end;   // one past the last byte
-    int depth;         // parentheses open around it
+    SqlPiece::Kind kind; // Word, Literal, Name or Other
+    std::size_t start;   // first byte, the opening quote for literals and names
+    std::size_t end;     // one past the last byte
+    int depth;
 };
 
-// Splits a statement into words, quoted literals, backquoted names and single
-// other characters; comments and blanks are dropped. A literal or name left
-// open runs to the end.
+// The statement's pieces without comments and blanks.
 std::vector<Token> tokens(const Text &s)
 {
     std::vector<Token> out;
-    const std::size_t n = s.size();
     int depth = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
-            ++i;
-        } else if (c == '\'' || c == '"' || c == '`') {
-            std::size_t j = i + 1;
-            while (j < n) {
-                if (gbkCharLength(s, j) == 2) {
-                    j += 2;
-                } else if (c != '`' && s[j] == '\\') {
-                    j += 2;
-                } else if (s[j] == static_cast<char>(c)) {
-                    if (j + 1 < n && s[j + 1] == static_cast<char>(c)) {
-                        j += 2;
-                    } else {
-                        break;
-                    }
-                } else {
-                    ++j;
-                }
-            }
-            const std::size_t end = std::min(j + 1, n);
-            out.push_back({c == '`' ? Token::Name : Token::Quoted, i, end, depth});
-            i = end;
-        } else if (c == '#' ||
-                   (c == '-' && i + 2 < n && s[i + 1] == '-' &&
-                    (s[i + 2] == ' ' || s[i + 2] == '\t' || s[i + 2] == '\n' || s[i + 2] == '\r'))) {
-            while (i < n && s[i] != '\n')
-                ++i;
-        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            const std::size_t close = s.find("*/", i + 2);
-            i = close == Text::npos ? n : close + 2;
-        } else if (isWordByte(c)) {
-            std::size_t j = i;
-            while (j < n && isWordByte(static_cast<unsigned char>(s[j])))
-                j += gbkCharLength(s, j);
-            out.push_back({Token::Word, i, std::min(j, n), depth});
-            i = std::min(j, n);
-        } else {
-            if (c == ')' && depth > 0) --depth;
-            out.push_back({Token::Other, i, i + 1, depth});
-            if (c == '(') ++depth;
-            ++i;
-        }
+    for (std::size_t i = 0; i < s.size();) {
+        const SqlPiece piece = sqlPieceAt(s, i);
+        i = piece.end;
+        if (piece.kind == SqlPiece::Blank || piece.kind == SqlPiece::Comment) continue;
+        if (piece.kind == SqlPiece::Other && s[piece.start] == ')' && depth > 0) --depth;
+        out.push_back({piece.kind, piece.start, piece.end, depth});
+        if (piece.kind == SqlPiece::Other && s[piece.start] == '(') ++depth;
     }
     return out;
+}
+
+// How much of a value longer than the console shows: up to the first
+// character that would end past the limit.
+std::size_t shownBytes(const Text &value)
+{
+    std::size_t size = 0;
+    for (std::size_t n; size + (n = gbkCharLength(value, size)) <= kConsoleValueLimit;)
+        size += n;
+    return size;
 }
 
 Text trimmed(const Text &text)
@@ -109,23 +74,11 @@ const Text &cellValuePlaceholder()
     return placeholder;
 }
 
-bool sameAsciiFold(const Text &a, const Text &b)
-{
-    return a.size() == b.size() && findText(a, b, 1, true) == 1;
-}
-
 ConsoleValue consoleValue(const Text &value)
 {
     ConsoleValue cv;
-    std::size_t size = value.size();
-    if (size > kConsoleValueLimit) {
-        // Cut before the first character that would end past the limit.
-        cv.cut = true;
-        size = 0;
-        for (std::size_t n; size + (n = gbkCharLength(value, size)) <= kConsoleValueLimit;)
-            size += n;
-    }
-    const std::string_view v(value.data(), size);
+    cv.cut = value.size() > kConsoleValueLimit;
+    const std::string_view v(value.data(), cv.cut ? shownBytes(value) : value.size());
     Text &shown = cv.shown;
     shown.reserve(v.size() + v.size() / kConsoleLineChars * 2 + 64);
     bool lone = false;
@@ -214,7 +167,7 @@ std::vector<std::size_t> valuePlaceholders(const Text &statement)
     std::vector<std::size_t> at;
     const Text &placeholder = cellValuePlaceholder();
     for (const Token &t : tokens(statement)) {
-        if (t.kind == Token::Quoted && statement[t.start] == '\'' &&
+        if (t.kind == SqlPiece::Literal && statement[t.start] == '\'' &&
             t.end - t.start == placeholder.size() + 2 && statement[t.end - 1] == '\'' &&
             statement.compare(t.start + 1, placeholder.size(), placeholder) == 0)
             at.push_back(t.start + 1);
@@ -241,23 +194,23 @@ bool updateTarget(const Text &statement, Text &table, Text &where)
 {
     const std::vector<Token> t = tokens(statement);
     std::size_t i = 0;
-    if (t.empty() || t[0].kind != Token::Word || !sameWord(statement, t[0].start, t[0].end, "update"))
+    if (t.empty() || t[0].kind != SqlPiece::Word || !sameWord(statement, t[0].start, t[0].end, "update"))
         return false;
     ++i;
-    while (i < t.size() && t[i].kind == Token::Word &&
+    while (i < t.size() && t[i].kind == SqlPiece::Word &&
            (sameWord(statement, t[i].start, t[i].end, "low_priority") ||
             sameWord(statement, t[i].start, t[i].end, "ignore")))
         ++i;
     const std::size_t tableStart = i < t.size() ? t[i].start : statement.size();
     std::size_t set = i;
-    while (set < t.size() && !(t[set].kind == Token::Word && t[set].depth == 0 &&
+    while (set < t.size() && !(t[set].kind == SqlPiece::Word && t[set].depth == 0 &&
                                sameWord(statement, t[set].start, t[set].end, "set")))
         ++set;
     if (set == t.size()) return false;
     table = trimmed(statement.substr(tableStart, t[set].start - tableStart));
     where.clear();
     for (std::size_t k = set + 1; k < t.size(); ++k) {
-        if (t[k].kind == Token::Word && t[k].depth == 0 &&
+        if (t[k].kind == SqlPiece::Word && t[k].depth == 0 &&
             sameWord(statement, t[k].start, t[k].end, "where")) {
             where = trimmed(statement.substr(t[k].end));
             break;

@@ -2,7 +2,7 @@
 // The texts behind a cell edit, without widgets: how a cell's value stands
 // in the console and what the console's text stands for afterwards, where
 // the new value goes in an update template, and which rows an update names.
-#include "mainwindow/AppState.h"
+#include "mainwindow/ConsoleValue.h"
 #include "text/Text.h"
 
 #include <cstddef>
@@ -37,9 +37,6 @@ Text fillPlaceholders(const Text &statement, const std::vector<std::size_t> &at,
 // and the condition after its "where" (empty when it has none). False for
 // any other statement.
 bool updateTarget(const Text &statement, Text &table, Text &where);
-
-// Equal but for the case of ASCII letters.
-bool sameAsciiFold(const Text &a, const Text &b);
 
 // True for a column type whose values compare as numbers ("int(11)",
 // "decimal(10,2)", "double unsigned").

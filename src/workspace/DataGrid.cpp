@@ -79,7 +79,7 @@ void restoreColumnWidths(MainWindow &window, const Text &key)
         window.dataGrid->listSetColumnWidth(int(i), truncateToInt(toNumber(pieces[i])));
 }
 
-void applyGridFontSize(MainWindow &window, const Text &sizeText)
+void setGridFontSize(MainWindow &window, const Text &sizeText)
 {
     window.dataGrid->listSetFontSize(std::max(truncateToInt(toNumber(sizeText)), 0));
 }

@@ -19,6 +19,6 @@ void saveColumnWidths(MainWindow &window);
 Text columnWidthsText(const ListView &list);
 void restoreColumnWidths(MainWindow &window, const Text &key);
 // toNumber of the text, truncated, below 0 counted as 0.
-void applyGridFontSize(MainWindow &window, const Text &sizeText);
+void setGridFontSize(MainWindow &window, const Text &sizeText);
 
 } // namespace morvane

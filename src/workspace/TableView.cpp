@@ -1,6 +1,7 @@
 #include "workspace/TableView.h"
 
 #include "db/Connection.h"
+#include "db/RecordSet.h"
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "text/Gbk.h"
@@ -22,58 +23,94 @@ Text openedTableName(const MainWindow &window)
     return sqlQualifiedName(state.openedDatabase, state.openedTable);
 }
 
-void openTable(MainWindow &window, const Text &database, const Text &table)
+OpenTablePlan planOpenTable(const Text &database, const Text &table)
 {
-    const Text qualified = database + "." + table;
     // The label and the widths key keep the plain name; statements get
     // names quoted where they need it.
     const Text name = sqlQualifiedName(database, table);
+    OpenTablePlan plan;
+    plan.caption = database + "." + table;
+    plan.columnsQuery = "show full columns from " + name;
+    plan.gridQuery = "select * from " + name + " limit 100";
+    plan.createQuery = "show create table " + name;
+    return plan;
+}
+
+GridColumns gridColumnsFor(const std::vector<TableColumn> &columns)
+{
+    GridColumns grid{{"序"_gbk}, {50}};
+    for (const TableColumn &column : columns) {
+        grid.titles.push_back(column.field);
+        grid.widths.push_back(textLength(column.field) * 12);
+    }
+    return grid;
+}
+
+namespace {
+
+std::vector<TableColumn> readColumns(int connection, const Text &statement)
+{
+    static const char *const kShown[] = {"Type", "Key", "Default", "Extra", "Comment"};
+    execute(connection, statement);
+    const RecordSet rs = RecordSet::store(connection);
+    const std::uint64_t count = rowCount(rs.handle());
+    std::vector<TableColumn> columns;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        TableColumn column;
+        readField(rs.handle(), "Field", column.field);
+        for (std::size_t k = 0; k < column.shown.size(); ++k)
+            readField(rs.handle(), kShown[k], column.shown[k]);
+        columns.push_back(std::move(column));
+        nextRow(rs.handle());
+    }
+    return columns;
+}
+
+// The structure list, the column editor's after-column list and the grid's
+// columns.
+void showColumns(MainWindow &window, const std::vector<TableColumn> &columns)
+{
+    ListView &list = *window.structureList;
+    for (const TableColumn &column : columns) {
+        const int r = list.listAppendRow();
+        list.listSetCell(r, 0, toText(r + 1));
+        list.listSetCell(r, 1, column.field);
+        for (std::size_t k = 0; k < column.shown.size(); ++k)
+            list.listSetCell(r, int(k) + 2, column.shown[k]);
+        comboAddItem(window.afterColumnCombo, column.field);
+    }
+    const GridColumns grid = gridColumnsFor(columns);
+    window.dataGrid->listSetColumns(grid.titles, grid.widths);
+}
+
+Text readCreateStatement(int connection, const Text &statement)
+{
+    execute(connection, statement);
+    const RecordSet rs = RecordSet::store(connection);
+    Text create;
+    readField(rs.handle(), "Create Table", create);
+    return create;
+}
+
+} // namespace
+
+void openTable(MainWindow &window, const Text &database, const Text &table)
+{
+    const OpenTablePlan plan = planOpenTable(database, table);
     const int connection = appState().connection;
 
     appState().openedDatabase = database;
     appState().openedTable = table;
-    setText(window.tableLabel, qualified);
-    setText(window.queryBox, "select * from " + name + " limit 100");
+    setText(window.tableLabel, plan.caption);
+    setText(window.queryBox, plan.gridQuery);
     window.structureList->listClearRows();
     comboClear(window.afterColumnCombo);
 
-    ListView &grid = *window.dataGrid;
-    std::vector<Text> titles{"序"_gbk};
-    std::vector<int> widths{50};
-
-    execute(connection, "show full columns from " + name);
-    const int columns = storeResult(connection);
-    const std::uint64_t count = rowCount(columns);
-    static const char *const kShown[] = {"Type", "Key", "Default", "Extra", "Comment"};
-    for (std::uint64_t i = 0; i < count; ++i) {
-        ListView &list = *window.structureList;
-        const int r = list.listAppendRow();
-        Text field;
-        readField(columns, "Field", field);
-        list.listSetCell(r, 0, toText(r + 1));
-        list.listSetCell(r, 1, field);
-        for (int k = 0; k < 5; ++k) {
-            Text value;
-            readField(columns, kShown[k], value);
-            list.listSetCell(r, k + 2, value);
-        }
-        comboAddItem(window.afterColumnCombo, field);
-        titles.push_back(field);
-        widths.push_back(textLength(field) * 12);
-        nextRow(columns);
-    }
-    freeResult(columns);
-    grid.listSetColumns(titles, widths);
-
-    restoreColumnWidths(window, qualified);
+    showColumns(window, readColumns(connection, plan.columnsQuery));
+    restoreColumnWidths(window, plan.caption);
     runGridQuery(window, getText(window.queryBox));
-
-    execute(connection, "show create table " + name);
-    const int create = storeResult(connection);
-    Text statement;
-    readField(create, "Create Table", statement);
-    setText(window.createStatementBox, formatCreateStatement(statement));
-    freeResult(create);
+    setText(window.createStatementBox,
+            formatCreateStatement(readCreateStatement(connection, plan.createQuery)));
 }
 
 Text formatCreateStatement(const Text &statement)

@@ -2,6 +2,7 @@
 // Helpers for the connection-layer tests: a connection opened the way the
 // program opens one, and short ways to read one value or the error text.
 #include "db/Connection.h"
+#include "db/RecordSet.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,9 @@ inline Text queryValue(int connection, const Text &statement)
         ADD_FAILURE() << "refused: " << statement << "\n  " << errorOf(connection);
         return {};
     }
-    const int rs = storeResult(connection);
+    const RecordSet rs = RecordSet::store(connection);
     Text value;
-    EXPECT_TRUE(readField(rs, 0, value)) << statement;
-    freeResult(rs);
+    EXPECT_TRUE(readField(rs.handle(), 0, value)) << statement;
     return value;
 }
 

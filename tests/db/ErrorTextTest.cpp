@@ -28,8 +28,8 @@ TEST(ServerErrorText, TranslatesWhatTheServerReallySays)
     mustExecute(conn, "create table 商品 (a int)"_gbk);
 
     const Refusal refusals[] = {
-        {"selec 1",
-         "你有一个错误在您的SQL语法; 检查手册对应于你的MySQL服务器版本附近使用正确的语法 'selec 1' at line 1"},
+        {"selec 1", "你有一个错误在您的SQL语法; 检查手册对应于你的MySQL服务器版本附近使用正确的语法 'selec "
+                    "1' at line 1"},
         {"create table t (b int)", "Table 't' 已经存在"},
         {"create table 商品 (b int)", "Table '商品' 已经存在"},
         {"insert into t values (1)", "重复的条目 '1' for key 'PRIMARY'"},

@@ -11,22 +11,23 @@
 using namespace morvane;
 using namespace morvane::test;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVANE_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MORVANE_SHADOW_MEMORY 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVANE_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MORVANE_SHADOW_MEMORY 1
 #endif
 #endif
 
 namespace {
 
-// AddressSanitizer reserves terabytes of address space for its shadow
-// memory, so a cap on the address space stops it rather than the fetch.
-#ifdef MORVANE_ASAN
-#define SKIP_UNDER_ASAN() GTEST_SKIP() << "an address-space cap cannot work under AddressSanitizer"
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space
+// for their shadow memory and need more as the program runs, so a cap on
+// the address space stops them rather than the fetch.
+#ifdef MORVANE_SHADOW_MEMORY
+#define SKIP_UNDER_SANITIZER() GTEST_SKIP() << "an address-space cap cannot work under a sanitizer"
 #else
-#define SKIP_UNDER_ASAN() (void)0
+#define SKIP_UNDER_SANITIZER() (void)0
 #endif
 
 long addressSpaceBytes()
@@ -75,14 +76,14 @@ void discardUnderACappedAddressSpace()
 
 TEST(DiscardResultDeathTest, ATooLargeResultIsDroppedWithoutBeingHeld)
 {
-    SKIP_UNDER_ASAN();
+    SKIP_UNDER_SANITIZER();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(discardUnderACappedAddressSpace(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FetchResultTableDeathTest, AResultTooLargeForMemoryIsDroppedAndTheConnectionStaysUsable)
 {
-    SKIP_UNDER_ASAN();
+    SKIP_UNDER_SANITIZER();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(fetchUnderACappedAddressSpace(), ::testing::ExitedWithCode(0), "");
 }

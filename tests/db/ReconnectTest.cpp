@@ -155,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"variableSetInAQuery", {"select @keep := 1"}, false},
         SessionCase{"temporaryTable", {"create temporary table tmp (a int)"}, false},
         SessionCase{"variableSetByInto", {"select 1 into @keep"}, false},
+        SessionCase{"variableAfterAQuoteInAComment", {"select 1 /* it's */, @keep := 1"}, false},
         SessionCase{"tableLock", {"lock tables t write"}, false},
         SessionCase{"namedLock", {"do get_lock('k', 0)"}, false},
         SessionCase{"openHandler", {"handler t open"}, false},

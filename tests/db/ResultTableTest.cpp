@@ -25,6 +25,7 @@ std::string cellText(std::size_t r, int c, std::size_t bigRow)
 
 void fill(ResultTable &table, int columns, std::size_t rows, std::size_t bigRow)
 {
+    table.clear();
     table.setColumnCount(columns);
     std::vector<std::string> cells(static_cast<std::size_t>(columns));
     std::vector<const char *> fields(static_cast<std::size_t>(columns));

@@ -112,7 +112,7 @@ TEST(HiddenDatabases, SubstringRuleOnNamePlusBar)
 TEST(SchemaTree, HiddenListLeavesOutNamesItContains)
 {
     ScratchDatabase base("hd");
-    NamedDatabase longer("my" + base.name());
+    const auto longer = ScratchDatabase::named("my" + base.name());
     ScratchDatabase other("hd");
 
     struct Case {
@@ -146,10 +146,10 @@ TEST_F(TreeFixture, DoubleClickLoadsTablesOnce)
 {
     ScratchDatabase db("dc");
     ScratchDatabase empty("dc");
-    NamedDatabase quoted(uniqueName("my-db"));
+    ScratchDatabase quoted("my-db");
     adminExec("create table " + db.name() + ".beta (id int)");
     adminExec("create table " + db.name() + ".alpha (id int)");
-    adminExec("create table " + NamedDatabase::quoted(quoted.name()) + ".`order` (id int)");
+    adminExec("create table " + quotedName(quoted.name()) + ".`order` (id int)");
     populateSchemaTree(*f.window, {});
 
     struct Case {
@@ -179,7 +179,7 @@ TEST_F(TreeFixture, DoubleClickLoadsTablesOnce)
         }
 
         // A second double-click adds nothing, even after a new table appeared.
-        adminExec("create table " + NamedDatabase::quoted(c.database) + ".gamma (id int)");
+        adminExec("create table " + quotedName(c.database) + ".gamma (id int)");
         f.doubleClick(item);
         EXPECT_EQ(f.children(item), c.tables) << c.database;
         EXPECT_TRUE(f.dialogs.messages.empty());

@@ -66,7 +66,7 @@ TEST_F(CommandsTest, NewDatabase)
             EXPECT_EQ(f.tree().treeImage(item), 0);
             EXPECT_EQ(f.tree().treeSelectedImage(item), 0);
             EXPECT_EQ(f.tree().treeItemValue(item), 0);
-            adminExec("drop database " + NamedDatabase::quoted(name));
+            adminExec("drop database " + quotedName(name));
         } else {
             EXPECT_EQ(static_cast<int>(f.children(0).size()), rootChildren) << label;
             EXPECT_EQ(f.tree().treeItemCount(), count) << label;
@@ -92,8 +92,8 @@ TEST_F(CommandsTest, NewDatabaseShownEvenWhenHidden)
 TEST_F(CommandsTest, DropDatabaseAsksFirst)
 {
     for (const std::string prefix : {"dd", "dd-x"}) {
-        NamedDatabase db(uniqueName(prefix));
-        adminExec("create table " + NamedDatabase::quoted(db.name()) + ".t (id int)");
+        ScratchDatabase db(prefix);
+        adminExec("create table " + quotedName(db.name()) + ".t (id int)");
         rebuild();
         const int item = loaded(db.name());
         ASSERT_EQ(f.children(item).size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(CommandsTest, DropDatabaseAsksFirst)
 
 TEST_F(CommandsTest, DropDatabaseFailureSaysSo)
 {
-    NamedDatabase db(uniqueName("df"));
+    ScratchDatabase db("df");
     rebuild();
     const int item = f.child(0, db.name());
     adminExec("drop database " + db.name());
@@ -138,11 +138,11 @@ class TableCommandsTest : public CommandsTest, public ::testing::WithParamInterf
 
 TEST_P(TableCommandsTest, DropTableAsksFirst)
 {
-    NamedDatabase db(uniqueName(GetParam().dbPrefix));
+    ScratchDatabase db(GetParam().dbPrefix);
     const std::string table = GetParam().table;
-    const std::string q = utf8ToGbk(NamedDatabase::quoted(db.name()) + ".`" + table + "`");
+    const std::string q = utf8ToGbk(quotedName(db.name()) + ".`" + table + "`");
     adminExec("create table " + q + " (id int)");
-    adminExec("create table " + NamedDatabase::quoted(db.name()) + ".other (id int)");
+    adminExec("create table " + quotedName(db.name()) + ".other (id int)");
     rebuild();
     const int dbItem = loaded(db.name());
     const int item = f.child(dbItem, table);
@@ -163,7 +163,7 @@ TEST_P(TableCommandsTest, DropTableAsksFirst)
 
     // Gone already: the item stays and the failure is said.
     const int other = f.child(dbItem, "other");
-    adminExec("drop table " + NamedDatabase::quoted(db.name()) + ".other");
+    adminExec("drop table " + quotedName(db.name()) + ".other");
     f.dialogs.yesNoAnswers = {true};
     f.command(other, f.window->tableMenu, f.window->dropTableAction);
     EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{"删除表失败"});
@@ -172,9 +172,9 @@ TEST_P(TableCommandsTest, DropTableAsksFirst)
 
 TEST_P(TableCommandsTest, TruncateTableAsksFirst)
 {
-    NamedDatabase db(uniqueName(GetParam().dbPrefix));
+    ScratchDatabase db(GetParam().dbPrefix);
     const std::string table = GetParam().table;
-    const std::string q = utf8ToGbk(NamedDatabase::quoted(db.name()) + ".`" + table + "`");
+    const std::string q = utf8ToGbk(quotedName(db.name()) + ".`" + table + "`");
     adminExec("create table " + q + " (id int)");
     adminExec("insert into " + q + " values (1), (2)");
     rebuild();

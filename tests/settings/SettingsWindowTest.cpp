@@ -102,7 +102,7 @@ TEST_F(SettingsTest, OpensFreshOnTheConnectionTab)
 TEST_F(SettingsTest, HidesTheCheckedDatabases)
 {
     ScratchDatabase base("sh");
-    NamedDatabase longer("my" + base.name());
+    const auto longer = ScratchDatabase::named("my" + base.name());
     ScratchDatabase other("sh");
     ASSERT_TRUE(writeSetting(utf8ToGbk("软件设置"), utf8ToGbk("隐藏库"), utf8ToGbk(longer.name() + "|")));
 

@@ -6,10 +6,19 @@
 
 namespace morvane::test {
 
-ScriptedDialogs::ScriptedDialogs() { setDialogSeam(this); }
-ScriptedDialogs::~ScriptedDialogs() { setDialogSeam(nullptr); }
+ScriptedDialogs::ScriptedDialogs()
+{
+    setDialogSeam(this);
+}
+ScriptedDialogs::~ScriptedDialogs()
+{
+    setDialogSeam(nullptr);
+}
 
-void ScriptedDialogs::messageBox(const Text &text) { messages.push_back(gbkToUtf8(text)); }
+void ScriptedDialogs::messageBox(const Text &text)
+{
+    messages.push_back(gbkToUtf8(text));
+}
 
 bool ScriptedDialogs::inputBox(Text &text)
 {
@@ -19,8 +28,7 @@ bool ScriptedDialogs::inputBox(Text &text)
     }
     auto answer = inputAnswers.front();
     inputAnswers.pop_front();
-    if (!answer)
-        return false;
+    if (!answer) return false;
     text = utf8ToGbk(*answer);
     return true;
 }

@@ -17,9 +17,9 @@ public:
     ScriptedDialogs();
     ~ScriptedDialogs() override;
 
-    std::vector<std::string> messages;                  // every messageBox text
+    std::vector<std::string> messages;                   // every messageBox text
     std::deque<std::optional<std::string>> inputAnswers; // nullopt = cancel
-    std::vector<std::string> questions;                 // every askYesNo text
+    std::vector<std::string> questions;                  // every askYesNo text
     std::deque<bool> yesNoAnswers;
     // Runs while a modal window is open (shown); the window closes after it.
     // Several can be queued: one per modal opening, in order.

@@ -1,24 +1,18 @@
-// The main of every test program: points the client library at the sandbox
-// server that ctest started, runs headless, then runs the GoogleTest cases.
+// The main of every test program with windows: points the client library at
+// the sandbox server that ctest started, runs headless, then runs the
+// GoogleTest cases.
 #include "app/Translation.h"
+#include "support/Sandbox.h"
 #include "ui/BusyWait.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 int main(int argc, char **argv)
 {
-    if (const char *dir = std::getenv("MORVANE_SANDBOX_DIR")) {
-        std::string port;
-        std::ifstream(std::string(dir) + "/port") >> port;
-        setenv("MYSQL_UNIX_PORT", (std::string(dir) + "/mysqld.sock").c_str(), 1);
-        if (!port.empty())
-            setenv("MYSQL_TCP_PORT", port.c_str(), 1);
-    }
+    morvane::test::useSandboxServer();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     // As the program does, so standard buttons read in Chinese.

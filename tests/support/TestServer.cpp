@@ -34,8 +34,7 @@ bool adminExec(const std::string &statement)
                       << "\n  mysql_errno: " << mysql_errno(m);
         return false;
     }
-    if (MYSQL_RES *res = mysql_store_result(m))
-        mysql_free_result(res);
+    if (MYSQL_RES *res = mysql_store_result(m)) mysql_free_result(res);
     return true;
 }
 
@@ -62,14 +61,16 @@ std::string uniqueName(const std::string &prefix)
     return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
 }
 
-ScratchDatabase::ScratchDatabase(const std::string &prefix) : m_name(uniqueName(prefix))
+ScratchDatabase::ScratchDatabase(const std::string &prefix) : ScratchDatabase(Exact{}, uniqueName(prefix)) {}
+
+ScratchDatabase::ScratchDatabase(Exact, std::string name) : m_name(std::move(name))
 {
-    adminExec("create database " + m_name);
+    adminExec("create database " + quotedName(m_name));
 }
 
 ScratchDatabase::~ScratchDatabase()
 {
-    adminExec("drop database if exists `" + m_name + "`");
+    adminExec("drop database if exists " + quotedName(m_name));
 }
 
 } // namespace morvane::test

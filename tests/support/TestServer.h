@@ -4,6 +4,7 @@
 // failure, never a skip.
 #include <mysql.h>
 #include <string>
+#include <utility>
 
 namespace morvane::test {
 
@@ -18,15 +19,27 @@ std::string adminQueryValue(const std::string &statement);
 // prefix_<pid>_<counter>: unique across test programs running at once.
 std::string uniqueName(const std::string &prefix);
 
+// The name in backquotes, as a statement needs it when it is not plain
+// (backquotes inside are not doubled).
+inline std::string quotedName(const std::string &name)
+{
+    return "`" + name + "`";
+}
+
+// A database for one test, dropped at its end: a unique name made from
+// `prefix`, or exactly the name given to named().
 class ScratchDatabase {
 public:
     explicit ScratchDatabase(const std::string &prefix = "t");
+    static ScratchDatabase named(std::string name) { return ScratchDatabase(Exact{}, std::move(name)); }
     ~ScratchDatabase();
     ScratchDatabase(const ScratchDatabase &) = delete;
     ScratchDatabase &operator=(const ScratchDatabase &) = delete;
     const std::string &name() const { return m_name; }
 
 private:
+    struct Exact {};
+    ScratchDatabase(Exact, std::string name);
     std::string m_name;
 };
 

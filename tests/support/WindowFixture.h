@@ -30,23 +30,6 @@
 
 namespace morvane::test {
 
-// A database with exactly the given name, dropped at the end.
-class NamedDatabase {
-public:
-    explicit NamedDatabase(std::string name) : m_name(std::move(name))
-    {
-        adminExec("create database " + quoted(m_name));
-    }
-    ~NamedDatabase() { adminExec("drop database if exists " + quoted(m_name)); }
-    NamedDatabase(const NamedDatabase &) = delete;
-    NamedDatabase &operator=(const NamedDatabase &) = delete;
-    const std::string &name() const { return m_name; }
-    static std::string quoted(const std::string &name) { return "`" + name + "`"; }
-
-private:
-    std::string m_name;
-};
-
 inline bool serverHasDatabase(const std::string &name)
 {
     return adminQueryValue("select count(*) from information_schema.schemata where schema_name = '" + name +

@@ -1,7 +1,7 @@
 // The tree of the widget contract: depth-first indexes through inserts and
 // deletes, item properties, and the right press.
-#include "text/Gbk.h"
 #include "ui/TreeView.h"
+#include "text/Gbk.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -128,7 +128,7 @@ TEST(TreeView, DoubleClickSignalsAfterTheFirstClickMadeTheItemCurrent)
     tree.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
     int current = -2;
-    QObject::connect(&tree, &TreeView::doubleClicked, [&] { current = tree.treeCurrentItem(); });
+    QObject::connect(&tree, &TreeView::treeDoubleClicked, [&] { current = tree.treeCurrentItem(); });
     const QPoint at = tree.treeItemRect(1).center();
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);

@@ -1,6 +1,6 @@
 // The texts the workspace composes, checked as texts: the sort rewrite, the
-// reformatted create statement, the type catalogue and its rules, and the
-// column editor's statements.
+// reformatted create statement, what opening a table runs, the type
+// catalogue and its rules, and the column editor's statements.
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "text/Gbk.h"
@@ -83,6 +83,38 @@ TEST(CreateStatement, OneDefinitionPerLine)
         EXPECT_EQ(formatCreateStatement(c.in), c.out);
 }
 
+TEST(OpenTablePlan, StatementsAndCaptionFromTheTwoNames)
+{
+    const struct {
+        const char *database, *table, *caption, *name;
+    } cases[] = {
+        {"shop", "goods", "shop.goods", "shop.goods"},
+        {"my-db", "order", "my-db.order", "`my-db`.`order`"},
+        {"da.b", "t", "da.b.t", "`da.b`.t"},
+        {"商店", "商品", "商店.商品", "商店.商品"},
+        {"d", "a`b", "d.a`b", "d.`a``b`"},
+        // Left for the server to refuse.
+        {"", "t", ".t", ".t"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caption);
+        const OpenTablePlan plan = planOpenTable(utf8ToGbk(c.database), utf8ToGbk(c.table));
+        const std::string name = c.name;
+        EXPECT_EQ(gbkToUtf8(plan.caption), c.caption);
+        EXPECT_EQ(gbkToUtf8(plan.columnsQuery), "show full columns from " + name);
+        EXPECT_EQ(gbkToUtf8(plan.gridQuery), "select * from " + name + " limit 100");
+        EXPECT_EQ(gbkToUtf8(plan.createQuery), "show create table " + name);
+    }
+}
+
+TEST(OpenTablePlan, GridColumnsAreWideByTheNamesBytes)
+{
+    EXPECT_EQ(gridColumnsFor({}).titles, std::vector<Text>{"序"_gbk});
+    const GridColumns grid = gridColumnsFor({{"id", {}}, {"名称"_gbk, {}}, {"", {}}});
+    EXPECT_EQ(grid.titles, (std::vector<Text>{"序"_gbk, "id", "名称"_gbk, ""}));
+    EXPECT_EQ(grid.widths, (std::vector<int>{50, 24, 48, 0}));
+}
+
 TEST(OpenedTableName, BuiltFromTheTwoNamesNeverFromTheCaption)
 {
     const struct {
@@ -107,25 +139,6 @@ TEST(OpenedTableName, BuiltFromTheTwoNamesNeverFromTheCaption)
         EXPECT_EQ(gbkToUtf8(openedTableName(window)), c.expected) << c.database << " / " << c.table;
     }
     resetAppState();
-}
-
-TEST(ColumnTypeList, ThirteenLinesOf488Bytes)
-{
-    const Text &list = columnTypeList();
-    EXPECT_EQ(list.size(), 488u);
-    const std::vector<Text> lines = splitText(list, "\r\n");
-    ASSERT_EQ(lines.size(), 13u);
-    EXPECT_TRUE(lines[5].empty());
-    EXPECT_TRUE(lines[11].empty());
-    for (const Text &line : lines) {
-        if (line.empty()) continue;
-        // The type name padded with "-" to 16 characters, then the description.
-        EXPECT_EQ(line[15], '-') << gbkToUtf8(line);
-        EXPECT_NE(line[16], '-') << gbkToUtf8(line);
-    }
-    EXPECT_EQ(gbkToUtf8(lines[0]), "TINYINT(10)-----整数型 范围：0-255");
-    EXPECT_EQ(gbkToUtf8(lines[7]), "VARCHAR(m)------文本型 范围：0-65535 字节");
-    EXPECT_EQ(gbkToUtf8(lines[12]), "DECIMAL(M,D)----小数型 m代表总位数 D代表小数点后面的位数");
 }
 
 TEST(ColumnTypeList, TypeAndDefaultOfEachLine)

@@ -210,7 +210,7 @@ TEST_F(Workspace, HeaderClicksSort)
 
 TEST_F(Workspace, NamesThatNeedQuotingOpenAndSort)
 {
-    NamedDatabase odd("my-db_" + uniqueName("q"));
+    const auto odd = ScratchDatabase::named("my-db_" + uniqueName("q"));
     exec("alter database `" + odd.name() + "` character set utf8mb4");
     exec("create table `" + odd.name() + "`.`order` (id int primary key, `group` int, `select` varchar(10))");
     exec("insert into `" + odd.name() + "`.`order` values (1, 10, 'a'), (2, 30, 'b'), (3, 20, 'c')");
@@ -524,8 +524,8 @@ TEST_F(Workspace, CellEditKeepsDatabaseAndTableApart)
 {
     // "da.b" + "t" and "da" + "b.t" read the same as "db.table".
     const std::string base = uniqueName("da");
-    NamedDatabase dotted(base + ".b");
-    NamedDatabase plain(base);
+    const auto dotted = ScratchDatabase::named(base + ".b");
+    const auto plain = ScratchDatabase::named(base);
     const std::string first = "`" + base + ".b`.t";
     const std::string second = "`" + base + "`.`b.t`";
     for (const std::string &t : {first, second}) {
@@ -854,7 +854,7 @@ TEST_F(Workspace, FontSizeFromTheConfiguration)
         int size;
     } cases[] = {{"12.9", 12}, {"", 0}, {"abc", 0}, {"-4", 0}, {"20", 20}};
     for (const auto &c : cases) {
-        applyGridFontSize(w(), c.text);
+        setGridFontSize(w(), c.text);
         EXPECT_EQ(grid().listFontSize(), c.size) << c.text;
     }
 }
