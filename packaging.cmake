@@ -78,4 +78,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/morvane/morvane)
 # Chinese translations are not linked, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+# 工具 → 保存为 SQL… runs the server's dump tool when it is there.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mariadb-client | default-mysql-client")
 include(CPack)

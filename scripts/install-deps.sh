@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache clang-format
     qt6-base-dev libgl-dev qt6-translations-l10n
-    libmariadb-dev mariadb-server mariadb-client
+    libmariadb-dev libxlsxwriter-dev mariadb-server mariadb-client
     libgtest-dev
     fonts-wqy-microhei xvfb xauth
     librsvg2-bin dpkg-dev desktop-file-utils appstream lintian

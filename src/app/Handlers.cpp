@@ -5,6 +5,8 @@
 #include "schema/SchemaTree.h"
 #include "schema/TreeCommands.h"
 #include "settings/SettingsWindow.h"
+#include "tools/Export.h"
+#include "tools/ProcessList.h"
 #include "ui/Dialogs.h"
 #include "ui/ListView.h"
 #include "ui/TreeView.h"
@@ -52,6 +54,10 @@ void connectHandlers(MainWindow &window)
                      [&window](int x, int y) { prepareCellEdit(window, x, y); });
 
     on(window.preferencesAction, &QAction::triggered, preferencesCommand);
+    on(window.processListAction, &QAction::triggered, showProcessList);
+    on(window.exportAction, &QAction::triggered, exportResult);
+    on(window.dumpTableAction, &QAction::triggered, dumpTable);
+    prepareDumpItem(window);
     on(window.newDatabaseAction, &QAction::triggered, newDatabaseCommand);
     on(window.newTableInDatabaseAction, &QAction::triggered, newTableInDatabaseCommand);
     on(window.dropDatabaseAction, &QAction::triggered, dropDatabaseCommand);

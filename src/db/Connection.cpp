@@ -1,4 +1,5 @@
 #include "db/Connection.h"
+#include "db/OpenMysql.h"
 
 #include "db/ReservedWords.h"
 #include "db/ResultTable.h"
@@ -678,6 +679,25 @@ Text lastConnectError()
     return g_connectError;
 }
 
+bool connectionLogin(int connection, Login &login)
+{
+    const ConnectionEntry *entry = findConnection(connection);
+    if (!entry) return false;
+    login = {entry->server, entry->user, entry->password};
+    return true;
+}
+
+unsigned long connectionThreadId(int connection)
+{
+    const ConnectionEntry *entry = findConnection(connection);
+    return entry && entry->mysql ? mysql_thread_id(entry->mysql) : 0;
+}
+
+MYSQL *openSideMysql(const Login &login, unsigned timeout, const RoundTripControl &control, Text &error)
+{
+    return openMysql(login.server, login.user, login.password, timeout, control, &error);
+}
+
 void setConnectTimeout(unsigned seconds)
 {
     g_connectTimeout = seconds;
@@ -886,6 +906,22 @@ namespace {
 // `unread` gets the result when memory ran out: the rows taken may be on
 // show meanwhile, so they are dropped, and the rest of the rows read off
 // the connection, only once this round trip is over.
+std::vector<ResultTable::ColumnType> columnTypes(MYSQL_RES *result)
+{
+    std::vector<ResultTable::ColumnType> types;
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+    for (unsigned i = 0; i < mysql_num_fields(result); ++i) {
+        const enum_field_types type = fields[i].type;
+        if (type == MYSQL_TYPE_FLOAT || type == MYSQL_TYPE_DOUBLE)
+            types.push_back(ResultTable::ColumnType::Floating);
+        else if (IS_NUM(type) && type != MYSQL_TYPE_NULL)
+            types.push_back(ResultTable::ColumnType::Exact);
+        else
+            types.push_back(ResultTable::ColumnType::Text);
+    }
+    return types;
+}
+
 bool fetchOn(ConnectionEntry *entry, ResultTable &table, MYSQL_RES *&unread)
 {
     entry->fetchOutOfMemory = false;
@@ -896,6 +932,7 @@ bool fetchOn(ConnectionEntry *entry, ResultTable &table, MYSQL_RES *&unread)
     if (!result) return false;
     try {
         table.setColumnCount(int(mysql_num_fields(result)));
+        table.setColumnTypes(columnTypes(result));
         std::uint64_t rows = 0;
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
             table.appendRow(row, mysql_fetch_lengths(result));

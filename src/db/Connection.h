@@ -83,6 +83,18 @@ bool cancelStatement(const WaitInfo &info, RoundTripControl &stop);
 // Why the last connect returned 0.
 Text lastConnectError();
 
+// The login a connection was opened with, for a connection of its own on
+// another thread; false for an unknown handle.
+struct Login {
+    Text server;
+    Text user;
+    Text password;
+};
+bool connectionLogin(int connection, Login &login);
+// The server's id of the session behind the connection now (a reopen
+// changes it); 0 for none.
+unsigned long connectionThreadId(int connection);
+
 int connect(const Text &server, const Text &user, const Text &password);
 // A connection the server dropped while idle is reopened by the next
 // statement (GBK, and the default database the server last reported), which

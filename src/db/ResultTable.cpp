@@ -46,6 +46,8 @@ ResultTable &ResultTable::operator=(ResultTable &&other) noexcept
     if (this == &other) return *this;
     assert(!m_appending.load() && !other.m_appending.load());
     m_columns.store(other.m_columns.exchange(0));
+    m_types = std::move(other.m_types);
+    other.m_types.clear();
     m_chunks = std::move(other.m_chunks);
     m_chunkSizes = std::move(other.m_chunkSizes);
     m_chunkUsed = std::exchange(other.m_chunkUsed, 0);
@@ -84,6 +86,13 @@ void ResultTable::setColumnCount(int columns)
 {
     assert(rowCount() == 0);
     m_columns.store(std::max(columns, 0), std::memory_order_relaxed);
+    m_types.clear();
+}
+
+void ResultTable::setColumnTypes(std::vector<ColumnType> types)
+{
+    assert(rowCount() == 0);
+    m_types = std::move(types);
 }
 
 char *ResultTable::reserve(std::size_t bytes)

@@ -25,6 +25,10 @@ public:
     ResultTable(ResultTable &&other) noexcept;
     ResultTable &operator=(ResultTable &&other) noexcept;
 
+    // What the server says a column holds, for whoever hands the values on
+    // as numbers (an export to a spreadsheet).
+    enum class ColumnType : std::uint8_t { Text, Exact, Floating };
+
     // Back to an empty table of no columns. Not while another thread uses
     // the table: the thread that fills it hands it back first (the round
     // trip returns); asserted against a row being appended meanwhile.
@@ -33,6 +37,14 @@ public:
     // others read, who look at the columns only with the rows they count.
     void setColumnCount(int columns);
     int columnCount() const { return m_columns.load(std::memory_order_relaxed); }
+    // Text for every column until set, like the count only on an empty
+    // table (asserted); read once the rows are in.
+    void setColumnTypes(std::vector<ColumnType> types);
+    ColumnType columnType(int column) const
+    {
+        return column >= 0 && std::size_t(column) < m_types.size() ? m_types[std::size_t(column)]
+                                                                   : ColumnType::Text;
+    }
     // The rows appended so far; what they hold is visible to the thread
     // that reads this count.
     std::size_t rowCount() const { return m_rowCount.load(std::memory_order_acquire); }
@@ -58,6 +70,7 @@ private:
     const char *&rowSlot(std::size_t row) const;
 
     std::atomic<int> m_columns{0};
+    std::vector<ColumnType> m_types;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSizes;
     std::size_t m_chunkUsed = 0;

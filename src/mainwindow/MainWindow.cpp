@@ -142,6 +142,13 @@ void MainWindow::buildMenus()
     settingsMenu->setObjectName(QStringLiteral("设置"));
     preferencesAction = settingsMenu->addAction(QStringLiteral("首选项"));
 
+    toolsMenu = menuBar()->addMenu(QStringLiteral("工具"));
+    toolsMenu->setObjectName(QStringLiteral("工具"));
+    processListAction = toolsMenu->addAction(QStringLiteral("进程列表"));
+    toolsMenu->addSeparator();
+    exportAction = toolsMenu->addAction(QStringLiteral("导出…"));
+    dumpTableAction = toolsMenu->addAction(QStringLiteral("保存为 SQL…"));
+
     // The tree's pop-up menus never appear in the menu bar.
     databaseMenu = new QMenu(QStringLiteral("库右键"), this);
     databaseMenu->setObjectName(QStringLiteral("库右键"));

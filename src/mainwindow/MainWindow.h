@@ -76,6 +76,10 @@ public:
     // Menus
     QMenu *settingsMenu = nullptr;        // 设置
     QAction *preferencesAction = nullptr; // 首选项
+    QMenu *toolsMenu = nullptr;           // 工具
+    QAction *processListAction = nullptr; // 进程列表
+    QAction *exportAction = nullptr;      // 导出… (the grid's result)
+    QAction *dumpTableAction = nullptr;   // 保存为 SQL… (the opened table)
     QMenu *databaseMenu = nullptr;        // 库右键
     QAction *newDatabaseAction = nullptr;
     QAction *newTableInDatabaseAction = nullptr;

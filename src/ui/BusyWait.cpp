@@ -1,7 +1,10 @@
 #include "ui/BusyWait.h"
 
 #include "db/Connection.h"
+#include "db/LockWaits.h"
+#include "db/ServerSessions.h"
 #include "text/Gbk.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,12 +14,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -81,9 +86,14 @@ protected:
     {
         if (!isUserInput(event->type())) return false;
         if (box) {
-            if (auto *widget = qobject_cast<QWidget *>(target); widget && widget->window() == box)
-                return false;
-            if (target == box->windowHandle()) return false;
+            // The box, and a question it asks, take input.
+            if (auto *widget = qobject_cast<QWidget *>(target)) {
+                for (QWidget *w = widget->window(); w;
+                     w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+                    if (w == box) return false;
+            }
+            for (QWindow *w = qobject_cast<QWindow *>(target); w; w = w->transientParent())
+                if (w == box->windowHandle()) return false;
         }
         event->ignore();
         return true;
@@ -116,11 +126,24 @@ public:
         whatLabel->setObjectName(QStringLiteral("busyWhat"));
         timeLabel = new QLabel(this);
         timeLabel->setObjectName(QStringLiteral("busyTime"));
+        blockerLabel = new QLabel(this);
+        blockerLabel->setObjectName(QStringLiteral("busyBlocker"));
+        blockerLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        blockerLabel->hide();
+        killBlockerButton = new QPushButton(QStringLiteral("结束阻塞者"), this);
+        killBlockerButton->setObjectName(QStringLiteral("busyKillBlocker"));
+        killBlockerButton->hide();
+        progressBar = new QProgressBar(this);
+        progressBar->setObjectName(QStringLiteral("busyProgress"));
+        progressBar->hide();
         cancelButton = new QPushButton(QStringLiteral("取消"), this);
         cancelButton->setObjectName(QStringLiteral("busyCancel"));
         layout->addWidget(whatLabel);
         layout->addWidget(timeLabel);
+        layout->addWidget(progressBar);
+        layout->addWidget(blockerLabel);
         auto *row = new QHBoxLayout;
+        row->addWidget(killBlockerButton);
         row->addStretch();
         row->addWidget(cancelButton);
         layout->addLayout(row);
@@ -131,8 +154,21 @@ public:
         if (rows > 0) text += QStringLiteral("，已收到 %1 行").arg(rows);
         timeLabel->setText(text);
     }
+    void showProgress(qint64 ms, std::uint64_t done, std::uint64_t total)
+    {
+        timeLabel->setText(QStringLiteral("已用时 %1 秒，已写出 %2 / %3 行")
+                               .arg(double(ms) / 1000.0, 0, 'f', 1)
+                               .arg(done)
+                               .arg(total));
+        progressBar->setRange(0, 1000);
+        progressBar->setValue(total ? int(std::min<std::uint64_t>(done, total) * 1000 / total) : 0);
+        progressBar->show();
+    }
     QLabel *whatLabel;
     QLabel *timeLabel;
+    QProgressBar *progressBar;
+    QLabel *blockerLabel;
+    QPushButton *killBlockerButton;
     QPushButton *cancelButton;
 
 protected:
@@ -143,6 +179,138 @@ protected:
         event->ignore();
         cancelButton->click();
     }
+};
+
+// How the box names the session holding the lock.
+QString blockerText(const LockBlocker &b)
+{
+    QString text;
+    if (b.kind == LockBlocker::RowLock)
+        text = QStringLiteral("正在等待行锁，持有它的是：");
+    else if (b.inferred)
+        text = QStringLiteral("正在等待元数据锁（服务器不说谁持有它，这是最早开始的未提交事务）：");
+    else
+        text = QStringLiteral("正在等待元数据锁，持有它的是：");
+    text += QStringLiteral("\n会话 %1（%2@%3）").arg(b.id).arg(fromGbk(b.user), fromGbk(b.host));
+    if (b.transactionAge >= 0) text += QStringLiteral("，事务已运行 %1 秒").arg(b.transactionAge);
+    if (b.command == "Sleep")
+        text += QStringLiteral("，空闲 %1 秒").arg(b.seconds);
+    else
+        text += QStringLiteral("，当前语句已执行 %1 秒").arg(b.seconds);
+    text += QStringLiteral("\n语句：") + (b.statement.empty() ? QStringLiteral("（空闲，没有正在执行的语句）")
+                                                              : fromGbk(statementFirstLine(b.statement)));
+    return text;
+}
+
+// While the box shows a statement, looks once a second, on a connection of
+// its own on a thread of its own, for a session holding a lock the
+// statement waits for; the box then names it and offers 结束阻塞者. The
+// waiting statement's connection is never touched.
+class BlockerWatch {
+public:
+    // Between two looks.
+    static constexpr auto kInterval = std::chrono::milliseconds(1000);
+
+    BlockerWatch(const WaitInfo &info, BusyBox *box, std::function<bool()> workDone)
+        : m_box(box), m_workDone(std::move(workDone)), m_login{info.server, info.user, info.password},
+          m_connection(std::make_shared<SideConnection>(m_login))
+    {
+        QObject::connect(box->killBlockerButton, &QPushButton::clicked, &m_context, [this] { askAndKill(); });
+        m_thread = std::thread([this, control = info.control, what = info.what] { look(control, what); });
+    }
+    ~BlockerWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        // A server that does not answer is not waited for.
+        m_connection->stop();
+        if (m_killConnection) m_killConnection->stop();
+        m_thread.join();
+        if (m_killer.joinable()) m_killer.join();
+    }
+    BlockerWatch(const BlockerWatch &) = delete;
+    BlockerWatch &operator=(const BlockerWatch &) = delete;
+
+private:
+    void look(const std::shared_ptr<RoundTripControl> &control, const Text &what)
+    {
+        for (;;) {
+            const LockBlocker blocker = findLockBlocker(*m_connection, control->threadId(), what);
+            QMetaObject::invokeMethod(
+                &m_context, [this, blocker] { show(blocker); }, Qt::QueuedConnection);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_wake.wait_for(lock, kInterval, [this] { return m_stop; })) return;
+        }
+    }
+
+    void show(const LockBlocker &blocker)
+    {
+        if (!m_box || m_asking) return;
+        m_blocker = blocker;
+        const bool found = blocker.kind != LockBlocker::None;
+        if (found) m_box->blockerLabel->setText(blockerText(blocker) + m_killReport);
+        m_box->blockerLabel->setVisible(found || !m_killReport.isEmpty());
+        if (!found && !m_killReport.isEmpty()) m_box->blockerLabel->setText(m_killReport.trimmed());
+        m_box->killBlockerButton->setVisible(found);
+        m_box->killBlockerButton->setEnabled(found && !m_killing);
+    }
+
+    void askAndKill()
+    {
+        if (m_blocker.kind == LockBlocker::None || m_killing) return;
+        const LockBlocker blocker = m_blocker;
+        const Text question = "结束阻塞者吗？将断开会话 "_gbk + std::to_string(blocker.id) + "（"_gbk +
+                              blocker.user + "@" + blocker.host +
+                              "）的连接，它未提交的事务会回滚。\r\n语句："_gbk +
+                              (blocker.statement.empty() ? "（空闲，没有正在执行的语句）"_gbk
+                                                         : statementFirstLine(blocker.statement));
+        m_asking = true;
+        const bool yes = askYesNo(question);
+        m_asking = false;
+        if (!yes || !m_box || m_workDone()) return;
+        m_killing = true;
+        m_box->killBlockerButton->setEnabled(false);
+        m_killConnection = std::make_shared<SideConnection>(m_login);
+        m_killer = std::thread([this, connection = m_killConnection, id = blocker.id] {
+            Text error;
+            const KillOutcome outcome = killSession(*connection, id, false, error);
+            QMetaObject::invokeMethod(
+                &m_context, [this, id, outcome, error] { killed(id, outcome, error); }, Qt::QueuedConnection);
+        });
+    }
+
+    void killed(std::uint64_t id, KillOutcome outcome, const Text &error)
+    {
+        m_killing = false;
+        if (outcome == KillOutcome::Failed)
+            m_killReport = QStringLiteral("\n结束会话 %1 失败：").arg(id) + fromGbk(error);
+        else
+            m_killReport = QStringLiteral("\n已结束会话 %1").arg(id);
+        if (m_box) {
+            m_box->blockerLabel->setText(m_box->blockerLabel->text() + m_killReport);
+            m_box->killBlockerButton->setEnabled(outcome == KillOutcome::Failed);
+        }
+    }
+
+    QPointer<BusyBox> m_box;
+    std::function<bool()> m_workDone;
+    Login m_login;
+    std::shared_ptr<SideConnection> m_connection;
+    std::shared_ptr<SideConnection> m_killConnection;
+    // Results come back to the GUI thread through this.
+    QObject m_context;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+    std::thread m_killer;
+    LockBlocker m_blocker;
+    bool m_asking = false;
+    bool m_killing = false;
+    QString m_killReport;
 };
 
 // While a slow round trip waits, user input reaches the busy box only. Waits
@@ -205,8 +373,9 @@ bool workDoneWithin(WaitState &state, std::chrono::milliseconds time)
 // runs.
 class SlowRoundTrip {
 public:
-    SlowRoundTrip(const WaitInfo &info, std::shared_ptr<WaitState> state, InputBlock &block)
-        : m_info(info), m_state(std::move(state)), m_block(block)
+    SlowRoundTrip(const WaitInfo &info, std::shared_ptr<WaitState> state, InputBlock &block,
+                  const LocalWork *local = nullptr)
+        : m_info(info), m_state(std::move(state)), m_block(block), m_local(local)
     {
         m_clock.start();
         m_breakTimer.setSingleShot(true);
@@ -217,6 +386,7 @@ public:
     }
     ~SlowRoundTrip()
     {
+        m_watch.reset();
         m_tick.stop();
         m_breakTimer.stop();
         delete m_box;
@@ -255,15 +425,28 @@ private:
         if (!m_box && m_clock.elapsed() >= kBusyBoxDelay) {
             QWidget *over = QApplication::activeModalWidget();
             if (!over) over = QApplication::activeWindow();
-            m_box = new BusyBox(over, firstLine(m_info));
+            m_box = new BusyBox(over, m_local ? m_local->what : firstLine(m_info));
             m_block.letThrough(m_box);
             QObject::connect(m_box->cancelButton, &QPushButton::clicked, [this] { cancel(); });
-            m_box->showTime(m_clock.elapsed(), rowsReceived());
+            showTime();
             m_box->show();
+            if (!m_local && !m_info.connecting)
+                m_watch = std::make_unique<BlockerWatch>(m_info, m_box, [state = m_state] {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    return state->workDone;
+                });
         } else if (m_box) {
-            m_box->showTime(m_clock.elapsed(), rowsReceived());
+            showTime();
         }
         m_tick.start(m_box ? 200 : int(qMax<qint64>(1, kBusyBoxDelay - m_clock.elapsed())));
+    }
+
+    void showTime()
+    {
+        if (m_local && m_local->total > 0)
+            m_box->showProgress(m_clock.elapsed(), rowsReceived(), m_local->total);
+        else
+            m_box->showTime(m_clock.elapsed(), rowsReceived());
     }
 
     void cancel()
@@ -271,10 +454,11 @@ private:
         if (!m_box || !m_box->cancelButton->isEnabled()) return;
         m_box->cancelButton->setEnabled(false);
         m_box->whatLabel->setText(QStringLiteral("正在取消…"));
-        // A connect attempt or a reopen gives up at once; a statement the
-        // server runs is ended by the server.
+        // A connect attempt or a reopen gives up at once, and so does work
+        // of the program's own; a statement the server runs is ended by the
+        // server.
         m_info.control->cancel();
-        if (m_info.connecting) return;
+        if (m_info.connecting || m_local) return;
         {
             std::lock_guard<std::mutex> lock(m_state->mutex);
             m_state->killDone = false;
@@ -305,6 +489,8 @@ private:
     const WaitInfo &m_info;
     std::shared_ptr<WaitState> m_state;
     InputBlock &m_block;
+    const LocalWork *m_local;
+    std::unique_ptr<BlockerWatch> m_watch;
     QEventLoop m_loop;
     QElapsedTimer m_clock;
     QPointer<BusyBox> m_box;
@@ -335,6 +521,24 @@ void waitOffThread(const WaitInfo &info, const std::function<void()> &work)
 void installBusyWait()
 {
     setRoundTripWaiter(waitOffThread);
+}
+
+void runLocalWork(const LocalWork &job, const std::function<void()> &work)
+{
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        work();
+        return;
+    }
+    WaitInfo info;
+    info.control = job.control;
+    info.rowsReceived = job.done;
+    auto state = std::make_shared<WaitState>();
+    std::thread worker = startWork(state, work);
+    if (!workDoneWithin(*state, kQuickAnswer)) {
+        InputBlock block;
+        SlowRoundTrip(info, state, block, &job).run();
+    }
+    worker.join();
 }
 
 } // namespace morvane

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -74,6 +75,17 @@ public:
     {
         window.setWindowModality(Qt::ApplicationModal);
         window.exec();
+    }
+
+    bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type) override
+    {
+        QString chosenType = types.value(type);
+        const QString chosen = QFileDialog::getSaveFileName(activeParent(), caption, path,
+                                                            types.join(QStringLiteral(";;")), &chosenType);
+        if (chosen.isEmpty()) return false;
+        path = chosen;
+        type = std::max<int>(0, int(types.indexOf(chosenType)));
+        return true;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "text/Text.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 namespace morvane {
@@ -25,6 +26,10 @@ public:
     virtual bool askYesNo(const Text &text) = 0;
     // Shows the window modally and returns when it is closed.
     virtual void runModal(QDialog &window) = 0;
+    // A save dialog offering the file types `types` ("CSV 文件 (*.csv)"),
+    // starting at `path`. True with the chosen path and the index of the
+    // chosen type.
+    virtual bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type) = 0;
 };
 
 DialogSeam &dialogs();
@@ -42,6 +47,10 @@ inline bool inputBox(Text &text)
 inline bool askYesNo(const Text &text)
 {
     return dialogs().askYesNo(text);
+}
+inline bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type)
+{
+    return dialogs().saveFile(caption, types, path, type);
 }
 
 // Creates the window anew, disables the other windows while it is open, and

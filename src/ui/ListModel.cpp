@@ -80,6 +80,12 @@ std::string_view ListModel::storedView(int row, int column, std::string &scratch
     return cells[std::size_t(column)];
 }
 
+ResultTable::ColumnType ListModel::columnType(int column) const
+{
+    if (column < 0 || column >= columnCount()) return ResultTable::ColumnType::Text;
+    return m_table.columnType(m_columns[std::size_t(column)].source);
+}
+
 QVariant ListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};

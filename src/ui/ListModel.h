@@ -59,6 +59,12 @@ public:
     ResultTable &beginNumberedRows();
     void showArrivedRows();
     const ResultTable &numberedTable() const { return m_table; }
+    // The cell's bytes as stored, zero bytes included (an export writes
+    // them whole); `scratch` holds them when they are made on the fly.
+    std::string_view storedView(int row, int column, std::string &scratch) const;
+    // What the server says the column's field holds; Text for a column
+    // that shows none.
+    ResultTable::ColumnType columnType(int column) const;
 
 private:
     // Where a column of a numbered row takes its text from.
@@ -70,8 +76,6 @@ private:
     };
 
     std::string_view cellView(int row, int column, std::string &scratch) const;
-    // The cell's bytes as stored, zero bytes included.
-    std::string_view storedView(int row, int column, std::string &scratch) const;
     static std::uint64_t overlayKey(int row, int columnId)
     {
         return (std::uint64_t(std::uint32_t(row)) << 32) | std::uint32_t(columnId);

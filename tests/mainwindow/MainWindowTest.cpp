@@ -93,8 +93,9 @@ TEST(MainWindow, InitialTextsColumnsAndMenus)
     ASSERT_EQ(w.dataGrid->listColumnCount(), 4);
     EXPECT_EQ(gbkToUtf8(w.dataGrid->listColumnTitle(2)), "大幅度发待发");
 
-    ASSERT_EQ(w.menuBar()->actions().size(), 1);
+    ASSERT_EQ(w.menuBar()->actions().size(), 2);
     EXPECT_EQ(w.menuBar()->actions()[0]->text(), "设置");
+    EXPECT_EQ(w.menuBar()->actions()[1]->text(), "工具");
     auto texts = [](QMenu *m) {
         QStringList t;
         for (QAction *a : m->actions())
@@ -102,6 +103,7 @@ TEST(MainWindow, InitialTextsColumnsAndMenus)
         return t;
     };
     EXPECT_EQ(texts(w.settingsMenu), QStringList({"首选项"}));
+    EXPECT_EQ(texts(w.toolsMenu), QStringList({"进程列表", "-", "导出…", "保存为 SQL…"}));
     EXPECT_EQ(texts(w.databaseMenu), QStringList({"新建库", "新建表", "-", "删除库"}));
     EXPECT_EQ(texts(w.tableMenu), QStringList({"新建表", "-", "删除表", "清空表"}));
 }

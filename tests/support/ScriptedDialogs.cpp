@@ -57,4 +57,20 @@ void ScriptedDialogs::runModal(QDialog &window)
     window.close();
 }
 
+bool ScriptedDialogs::saveFile(const QString &caption, const QStringList &types, QString &path, int &type)
+{
+    saveCaptions.push_back(caption.toStdString());
+    saveTypes.push_back(types);
+    if (saveAnswers.empty()) {
+        ADD_FAILURE() << "a save dialog was shown that the test did not expect";
+        return false;
+    }
+    auto answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    if (!answer) return false;
+    path = answer->first;
+    type = answer->second;
+    return true;
+}
+
 } // namespace morvane::test

@@ -25,11 +25,17 @@ public:
     // Several can be queued: one per modal opening, in order.
     std::deque<std::function<void(QDialog &)>> modalScripts;
     int modalCount = 0;
+    // Save dialogs: the caption and types each offered, and the answers
+    // (path and type index; nullopt = cancel).
+    std::vector<std::string> saveCaptions;
+    std::vector<QStringList> saveTypes;
+    std::deque<std::optional<std::pair<QString, int>>> saveAnswers;
 
     void messageBox(const Text &text) override;
     bool inputBox(Text &text) override;
     bool askYesNo(const Text &text) override;
     void runModal(QDialog &window) override;
+    bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type) override;
 };
 
 } // namespace morvane::test
