@@ -13,8 +13,16 @@
 //
 //   morvane_cellbench [old]      "old" adds the one-text timings and a paste
 //                                into a plain QPlainTextEdit (slow)
+//   morvane_cellbench paint      a screen of 40 x 10 grid cells painted:
+//                                GBK Chinese as a gbk connection brings it,
+//                                the same and Chinese with emoji as utf8mb4
+//                                brings them, and
+//                                the same in the program's text (as an
+//                                edited cell holds it); median of 200
+//                                paints, and of the cells' texts alone
 //
 // Prints one line per case: case, value bytes, milliseconds.
+#include "db/ResultTable.h"
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "text/Gbk.h"
@@ -121,12 +129,90 @@ void pasteKey(QWidget *box)
     QApplication::sendEvent(box, &release);
 }
 
+// 40 rows of 10 cells, each of `cell` with the row number in front.
+ResultTable screenRows(const std::string &cell, bool utf8)
+{
+    ResultTable table;
+    table.setColumnCount(10);
+    table.setUtf8(utf8);
+    for (int r = 0; r < 40; ++r) {
+        std::vector<std::string> cells;
+        std::vector<const char *> fields;
+        std::vector<unsigned long> lengths;
+        for (int c = 0; c < 10; ++c)
+            cells.push_back(std::to_string(r) + cell);
+        for (const std::string &text : cells) {
+            fields.push_back(text.data());
+            lengths.push_back(text.size());
+        }
+        table.appendRow(fields.data(), lengths.data());
+    }
+    return table;
+}
+
+int paintCase(QApplication &app)
+{
+    ListView grid;
+    grid.resize(1400, 1100);
+    std::vector<Text> titles{"序"_gbk};
+    std::vector<int> widths{50};
+    for (int c = 0; c < 10; ++c) {
+        titles.push_back("c" + std::to_string(c));
+        widths.push_back(130);
+    }
+    grid.listSetColumns(titles, widths);
+    grid.show();
+    app.processEvents();
+    const std::string gbk = "苹果香蕉商品备注乗運"_gbk;
+    // Emoji that the machine's fonts have, and characters that no installed
+    // font may have (Qt then searches its fallback fonts for them).
+    const std::string mixed = "苹果😀香蕉商品😀备注";
+    const std::string rare = "苹果😀香蕉👍🏻商品𠮷野";
+    const struct {
+        const char *name;
+        std::string cell;
+        bool utf8;
+    } cases[] = {
+        {"gbk", gbk, false},
+        {"utf8_chinese", gbkToUtf8(gbk), true}, // the same glyphs as UTF-8
+        {"utf8_emoji", mixed, true},
+        {"text_emoji", utf8ToGbk(mixed), false}, // four-byte codes, as an edited cell holds them
+        {"utf8_rare", rare, true},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &c : cases) {
+            grid.listSetNumberedRows(screenRows(c.cell, c.utf8));
+            app.processEvents();
+            const QModelIndex last = grid.model()->index(39, 10);
+            if (!grid.viewport()->rect().contains(grid.visualRect(last).center())) {
+                std::fprintf(stderr, "the screen does not show 40 x 10 cells\n");
+                return 1;
+            }
+            const double paint = medianMs(200, [&] { grid.viewport()->repaint(); });
+            const double texts = medianMs(200, [&] {
+                for (int r = 0; r < 40; ++r)
+                    for (int col = 1; col <= 10; ++col) {
+                        volatile qsizetype n =
+                            grid.model()->data(grid.model()->index(r, col)).toString().size();
+                        (void)n;
+                    }
+            });
+            if (round == 1) {
+                std::printf("paint_%s_ms %.3f\n", c.name, paint);
+                std::printf("texts_%s_ms %.4f\n", c.name, texts);
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "paint") == 0) return paintCase(app);
     const bool old = argc > 1 && std::strcmp(argv[1], "old") == 0;
 
     MainWindow window;

@@ -110,8 +110,9 @@ int main(int argc, char **argv)
     {
         QFile ini(QString::fromStdString(morvane::configPath()));
         if (!ini.open(QIODevice::WriteOnly)) return 1;
+        // gbk, as the reference reads the table.
         ini.write(morvane::utf8ToGbk("[本地mysql配置]\r\n本地mysql服务器=\r\n本地mysql用户名=root\r\n"
-                                     "本地mysql密码=\r\n")
+                                     "本地mysql密码=\r\n连接字符集=gbk\r\n")
                       .c_str());
     }
     morvane::MainWindow window;

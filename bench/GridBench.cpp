@@ -31,7 +31,9 @@
 // of this process, user and system); gap_ms is the
 // longest interval between ticks of a 10 ms timer on the GUI thread during
 // the measured action (its end included), so a blocked GUI thread shows as
-// the length of the block. The server comes from MYSQL_UNIX_PORT, user root.
+// the length of the block. The server comes from MYSQL_UNIX_PORT, user root;
+// the connection speaks the character set MORVANE_BENCH_CHARSET names (the
+// setting 连接字符集: gbk unless set).
 #include "app/Startup.h"
 #include "config/Settings.h"
 #include "db/Connection.h"
@@ -59,6 +61,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/resource.h>
 
@@ -176,10 +179,16 @@ void settle()
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+std::string benchCharset()
+{
+    const char *charset = std::getenv("MORVANE_BENCH_CHARSET");
+    return charset && *charset ? charset : "gbk";
+}
+
 int libCase(const std::string &db, const std::string &table)
 {
     const int connection = morvane::connect("", "root", "");
-    if (!connection) {
+    if (!connection || !morvane::setNames(connection, benchCharset())) {
         std::fprintf(stderr, "no connection to the server\n");
         return 1;
     }
@@ -267,7 +276,8 @@ int main(int argc, char **argv)
         QFile ini(QString::fromStdString(morvane::configPath()));
         if (!ini.open(QIODevice::WriteOnly)) return 1;
         ini.write(morvane::utf8ToGbk("[本地mysql配置]\r\n本地mysql服务器=\r\n本地mysql用户名=root\r\n"
-                                     "本地mysql密码=\r\n")
+                                     "本地mysql密码=\r\n连接字符集=" +
+                                     benchCharset() + "\r\n")
                       .c_str());
     }
     morvane::MainWindow window;

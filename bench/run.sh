@@ -21,11 +21,12 @@ fi
 sbx="$build/bench-sandbox"
 eval "$("$root/scripts/sandbox.sh" start "$sbx" | sed 's/^/export /')"
 trap '"$root/scripts/sandbox.sh" stop "$sbx" >/dev/null' EXIT
-sql() { mariadb --no-defaults -uroot "$@"; }
+sql() { mariadb --no-defaults -uroot --default-character-set=utf8mb4 "$@"; }
 
 source "$root/bench/tables.sh"
 make_table r100 100
 make_table r1m 1000000
+make_table u1m 1000000 utf8mb4
 # 1 000 int columns with Chinese names, 100 rows.
 if [ "$(sql -N -e "select count(*) from information_schema.columns where table_schema = 'bench' and table_name = 'c1000'")" != 1000 ]; then
     cols=$(seq -f '字段%04g int not null default 0' 1 1000 | paste -sd,)
@@ -64,11 +65,11 @@ quiet() { timeout 120 "$@" 2> >(grep -v -e XDG_RUNTIME_DIR -e propagateSizeHints
 # mariadb, as a user would run it for the same statements: wall ms, and the
 # client's CPU ms (user + system, 10 ms resolution).
 reference() {
-    local name=$1 statements=$2 t0 t1 cpu
+    local name=$1 statements=$2 charset=${3:-gbk} t0 t1 cpu
     cpu=$(mktemp)
     t0=$EPOCHREALTIME
     timeout 120 /usr/bin/time -o "$cpu" -f '%U %S' \
-        mariadb --no-defaults -uroot --batch --quick --default-character-set=gbk -e "$statements" >/dev/null
+        mariadb --no-defaults -uroot --batch --quick --default-character-set="$charset" -e "$statements" >/dev/null
     t1=$EPOCHREALTIME
     awk -v n="$name" -v a="$t0" -v b="$t1" '{ c = n; sub(/_ms$/, "_cpu_ms", c)
         printf "%s %.3f\n%s %.3f\n", n, (b - a) * 1000, c, ($1 + $2) * 1000 }' "$cpu"
@@ -80,6 +81,9 @@ cases=(
     "quiet $bin fill bench r1m"
     "quiet $bin lib bench r1m"
     "reference ref_fill_ms 'select * from bench.r1m'"
+    "quiet env MORVANE_BENCH_CHARSET=utf8mb4 $bin fill bench u1m | sed 's/^fill/u8fill/'"
+    "quiet env MORVANE_BENCH_CHARSET=utf8mb4 $bin lib bench u1m | sed 's/^lib/u8lib/'"
+    "reference ref_u8fill_ms 'select * from bench.u1m' utf8mb4"
     "quiet $bin open bench r100 | sed 's/^open/r100_open/'"
     "reference ref_r100_open_ms \"$(three r100)\""
     "quiet $bin open bench c1000 | sed 's/^open/c1000_open/'"
@@ -123,20 +127,27 @@ awk '
         ratio("lib_ms", "ref_fill_ms", "lib_vs_mariadb")
         ratio("fill_cpu_ms", "ref_fill_cpu_ms", "fill_cpu_vs_mariadb")
         ratio("lib_cpu_ms", "ref_fill_cpu_ms", "lib_cpu_vs_mariadb")
+        ratio("u8fill_ms", "ref_u8fill_ms", "u8fill_vs_mariadb")
+        ratio("u8lib_ms", "ref_u8fill_ms", "u8lib_vs_mariadb")
+        ratio("u8fill_cpu_ms", "ref_u8fill_cpu_ms", "u8fill_cpu_vs_mariadb")
         ratio("r100_open_first_ms", "ref_r100_open_ms", "r100_open_first_vs_mariadb")
         ratio("c1000_open_first_ms", "ref_c1000_open_ms", "c1000_open_first_vs_mariadb")
         ratio("c1000_open_again_ms", "ref_c1000_open_ms", "c1000_open_again_vs_mariadb")
         printf "rounds: %d\n", maxround
         for (i = 1; i <= maxround; i++) {
             printf "round %d:", i
-            split("fill_ms ref_fill_ms lib_ms r100_open_first_ms c1000_open_first_ms c1000_open_again_ms", show, " ")
-            for (k = 1; k <= 6; k++) printf " %s=%s", show[k], val[i, show[k]]
+            split("fill_ms ref_fill_ms lib_ms u8fill_ms ref_u8fill_ms u8lib_ms r100_open_first_ms " \
+                  "c1000_open_first_ms c1000_open_again_ms", show, " ")
+            for (k = 1; k <= 9; k++) printf " %s=%s", show[k], val[i, show[k]]
             printf "\n"
         }
         printf "\nmedians over rounds:\n"
         n = split("fill_ms fill_gap_ms ref_fill_ms fill_vs_mariadb lib_ms lib_vs_mariadb " \
                   "fill_cpu_ms lib_cpu_ms ref_fill_cpu_ms fill_cpu_vs_mariadb lib_cpu_vs_mariadb fill_growth_ratio " \
                   "lib_growth_ratio fill_rows fill_payload " \
+                  "u8fill_ms u8fill_gap_ms ref_u8fill_ms u8fill_vs_mariadb u8lib_ms u8lib_vs_mariadb " \
+                  "u8fill_cpu_ms ref_u8fill_cpu_ms u8fill_cpu_vs_mariadb u8fill_growth_ratio u8fill_rows " \
+                  "u8fill_payload u8fill_first_rows_ms " \
                   "r100_open_first_ms r100_open_first_gap_ms r100_open_again_ms r100_open_again_gap_ms " \
                   "ref_r100_open_ms r100_open_first_vs_mariadb " \
                   "c1000_open_first_ms c1000_open_first_gap_ms c1000_open_again_ms c1000_open_again_gap_ms " \

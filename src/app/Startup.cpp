@@ -27,7 +27,7 @@ void runStartup(MainWindow &window)
     const Text password = readSetting(settingKeys::password());
     AppState &state = appState();
     state.connection = connect(server, user, password);
-    execute(state.connection, "set names gbk");
+    setNames(state.connection, readSetting(settingKeys::connectionCharset()));
     if (state.connection == 0) {
         messageBox("mysql连接失败"_gbk);
         // Goes on with whatever connection the settings window leaves.

@@ -24,6 +24,11 @@ SettingKey password()
     return {connectionSection(), "本地mysql密码"_gbk};
 }
 
+SettingKey connectionCharset()
+{
+    return {connectionSection(), "连接字符集"_gbk};
+}
+
 Text softwareSection()
 {
     return "软件设置"_gbk;

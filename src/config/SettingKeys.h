@@ -16,6 +16,9 @@ Text connectionSection(); // 本地mysql配置
 SettingKey server();      // 本地mysql配置 / 本地mysql服务器
 SettingKey user();        // 本地mysql配置 / 本地mysql用户名
 SettingKey password();    // 本地mysql配置 / 本地mysql密码
+// 本地mysql配置 / 连接字符集: "自动" (or none: utf8mb4 when the server has
+// it, else gbk), "utf8mb4", "gbk".
+SettingKey connectionCharset();
 
 Text softwareSection();       // 软件设置
 SettingKey hiddenDatabases(); // 软件设置 / 隐藏库: "a|b|"

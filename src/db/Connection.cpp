@@ -38,6 +38,9 @@ struct ConnectionEntry {
     // Default database chosen through selectDatabase; a reopened connection
     // falls back to it when the server never reported one.
     Text database;
+    // The connection speaks utf8mb4: statements go out as UTF-8 and values
+    // come back as UTF-8; otherwise both are GBK.
+    bool utf8 = false;
     // The server tells this session's default database and state changes
     // after each statement (asked for when the connection opened).
     bool tracking = false;
@@ -82,6 +85,7 @@ struct ConnectionEntry {
 
 struct RecordSetEntry {
     MYSQL_RES *result = nullptr;
+    bool utf8 = false; // its texts are UTF-8
     // One entry per row, taken once when the result is stored, so a field is
     // read without walking the rows.
     std::vector<MYSQL_ROW> rows;
@@ -184,12 +188,12 @@ int awaitServer(MYSQL *mysql, int status, const RoundTripControl &control, Clock
     }
 }
 
-// A new connection object set to GBK, with no automatic reconnect of the
-// library's own (it would reopen without restoring anything). The attempt
+// A new connection object set to `charset`, with no automatic reconnect of
+// the library's own (it would reopen without restoring anything). The attempt
 // waits for the server in poll(), so `control` can give it up at any moment;
 // it gives up by itself after `timeout` seconds.
-MYSQL *openMysql(const Text &server, const Text &user, const Text &password, unsigned timeout,
-                 const RoundTripControl &control, Text *error = nullptr)
+MYSQL *openMysql(const Text &server, const Text &user, const Text &password, const char *charset,
+                 unsigned timeout, const RoundTripControl &control, Text *error = nullptr)
 {
     MYSQL *mysql = mysql_init(nullptr);
     if (!mysql) {
@@ -199,7 +203,7 @@ MYSQL *openMysql(const Text &server, const Text &user, const Text &password, uns
     my_bool reconnect = 0;
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
-    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "gbk");
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset);
     // Connected without blocking, so the wait below watches the cancel
     // signal too; the calls made later on the connection block as usual.
     mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
@@ -247,11 +251,19 @@ std::uint64_t readMaxPacket(MYSQL *mysql)
     return value;
 }
 
-// What every reopened session is told first.
-constexpr std::string_view kSetNamesGbk = "set names gbk";
+constexpr const char *kGbk = "gbk";
+constexpr const char *kUtf8mb4 = "utf8mb4";
 
-// The statement sets exactly what every reopened session gets anyway.
-bool isSetNamesGbk(const Text &statement)
+const char *charsetOf(const ConnectionEntry &entry)
+{
+    return entry.utf8 ? kUtf8mb4 : kGbk;
+}
+
+// The character set that a "set names gbk" or "set names utf8mb4" statement
+// chooses (letter case and blanks around it aside); null for any other
+// statement. The layer applies these itself, so that it converts texts
+// accordingly and every reopened session gets the same again.
+const char *setNamesCharset(const Text &statement)
 {
     std::size_t begin = 0;
     std::size_t end = statement.size();
@@ -259,7 +271,22 @@ bool isSetNamesGbk(const Text &statement)
         ++begin;
     while (end > begin && std::isspace(static_cast<unsigned char>(statement[end - 1])))
         --end;
-    return sameAsciiFold(statement.substr(begin, end - begin), Text(kSetNamesGbk));
+    const Text bare = statement.substr(begin, end - begin);
+    for (const char *charset : {kGbk, kUtf8mb4})
+        if (sameAsciiFold(bare, std::string("set names ") + charset)) return charset;
+    return nullptr;
+}
+
+// A text of the program as this connection sends it: UTF-8, or GBK with
+// "?" for what GBK lacks (which the server would store as "?" anyway).
+Text toServer(bool utf8, const Text &text)
+{
+    return utf8 ? gbkToUtf8(text) : withinGbk(text);
+}
+
+Text fromServer(bool utf8, std::string_view bytes)
+{
+    return utf8 ? utf8ToGbk(bytes) : Text(bytes);
 }
 
 bool tracked(MYSQL *mysql, enum_session_state_type type, Text *value = nullptr)
@@ -327,16 +354,16 @@ bool mayChangeStateUnreported(const Text &bare)
 void noteSessionReport(ConnectionEntry &entry, const Text &statement)
 {
     if (!entry.tracking) {
-        if (!isSetNamesGbk(statement)) entry.sessionChanged = true;
+        if (!setNamesCharset(statement)) entry.sessionChanged = true;
         return;
     }
     Text schema;
     const bool schemaChanged = tracked(entry.mysql, SESSION_TRACK_SCHEMA, &schema);
     if (schemaChanged) {
-        entry.schema = schema;
+        entry.schema = fromServer(entry.utf8, schema);
         entry.schemaKnown = true;
     }
-    if (isSetNamesGbk(statement)) return;
+    if (setNamesCharset(statement)) return;
     // A change of the default database comes with a state change of its
     // own; the database is restored on reopening.
     if (tracked(entry.mysql, SESSION_TRACK_SYSTEM_VARIABLES) ||
@@ -344,11 +371,11 @@ void noteSessionReport(ConnectionEntry &entry, const Text &statement)
         entry.sessionChanged = true;
 }
 
-bool selectOn(MYSQL *mysql, const Text &name);
+bool selectOn(MYSQL *mysql, bool utf8, const Text &name);
 
 // The server dropped the connection before the statement got there: open it
-// again with the same login, GBK and the default database the lost session
-// had. `error` gets why it could not.
+// again with the same login, character set and the default database the lost
+// session had. `error` gets why it could not.
 bool reopen(ConnectionEntry &entry, Text &error)
 {
     Text database = entry.database;
@@ -359,21 +386,21 @@ bool reopen(ConnectionEntry &entry, Text &error)
     } else {
         const char *current = nullptr;
         if (mariadb_get_infov(entry.mysql, MARIADB_CONNECTION_SCHEMA, &current) == 0 && current && *current)
-            database = current;
+            database = fromServer(entry.utf8, current);
     }
 
-    MYSQL *fresh =
-        openMysql(entry.server, entry.user, entry.password, g_connectTimeout, *entry.control, &error);
+    MYSQL *fresh = openMysql(entry.server, entry.user, entry.password, charsetOf(entry), g_connectTimeout,
+                             *entry.control, &error);
     if (!fresh) return false;
     // A cancel from here on aims at the fresh session, before the old one
     // is closed.
     entry.control->follow(int(mysql_get_socket(fresh)), mysql_thread_id(fresh));
     entry.tracking = requestTracking(fresh);
     entry.maxPacket = readMaxPacket(fresh);
-    mysql_real_query(fresh, kSetNamesGbk.data(), kSetNamesGbk.size());
+    mysql_set_character_set(fresh, charsetOf(entry));
     entry.schema.clear();
     entry.schemaKnown = entry.tracking;
-    if (!database.empty() && selectOn(fresh, database)) entry.schema = database;
+    if (!database.empty() && selectOn(fresh, entry.utf8, database)) entry.schema = database;
     entry.sessionChanged = false;
     entry.schemaLost = false;
     mysql_close(entry.mysql);
@@ -517,14 +544,24 @@ bool hasPunctuationTrail(const Text &name, std::size_t i)
     return trail == 0x40 || (trail >= 0x5B && trail <= 0x60) || (trail >= 0x7B && trail <= 0x7E);
 }
 
+// A four-byte character of the BMP, which reaches a utf8mb4 connection as a
+// character the server reads as part of a bare name. One beyond the BMP
+// (first byte 0x90 on) is refused in any name; quoted, the server says so
+// about that name.
+bool isWithinBmp(const Text &name, std::size_t i)
+{
+    return static_cast<unsigned char>(name[i]) < 0x90;
+}
+
 bool isPlainName(const Text &name)
 {
     if (name.empty() || looksLikeNumber(name) || isReservedWord(name)) return false;
     for (std::size_t i = 0; i < name.size();) {
-        const std::size_t n = gbkCharLength(name, i);
+        const std::size_t n = charLength(name, i);
         const char c = name[i];
-        const bool plain = (n > 1 && !hasPunctuationTrail(name, i)) || (c >= 'a' && c <= 'z') ||
-                           (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || c == '$';
+        const bool plain = (n == 2 && !hasPunctuationTrail(name, i)) || (n == 4 && isWithinBmp(name, i)) ||
+                           (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' ||
+                           c == '$';
         if (!plain) return false;
         i += n;
     }
@@ -534,17 +571,18 @@ bool isPlainName(const Text &name)
 // Makes `name` the default database. The server's own command for it takes
 // a GBK character whose second byte is a backquote for the end of a quoted
 // name when more follows it, and finds no such database; a "use" statement
-// with the name quoted reaches it.
-bool selectOn(MYSQL *mysql, const Text &name)
+// with the name quoted reaches it. UTF-8 has no such bytes.
+bool selectOn(MYSQL *mysql, bool utf8, const Text &name)
 {
+    if (utf8) return mysql_select_db(mysql, gbkToUtf8(name).c_str()) == 0;
     bool backquoteTrail = false;
     for (std::size_t i = 0; i < name.size() && !backquoteTrail;) {
-        const std::size_t n = gbkCharLength(name, i);
+        const std::size_t n = charLength(name, i);
         backquoteTrail = n > 1 && name[i + 1] == '`';
         i += n;
     }
-    if (!backquoteTrail) return mysql_select_db(mysql, name.c_str()) == 0;
-    const Text use = "use " + sqlName(name);
+    if (!backquoteTrail) return mysql_select_db(mysql, withinGbk(name).c_str()) == 0;
+    const Text use = withinGbk("use " + sqlName(name));
     return mysql_real_query(mysql, use.data(), use.size()) == 0;
 }
 
@@ -556,7 +594,7 @@ Text escapeGbk(const Text &value)
     Text out;
     out.reserve(value.size() + value.size() / 8 + 2);
     for (std::size_t i = 0; i < value.size();) {
-        const std::size_t n = gbkCharLength(value, i);
+        const std::size_t n = charLength(value, i);
         if (n > 1) {
             out.append(value, i, n);
             i += n;
@@ -610,6 +648,7 @@ bool roundTrip(ConnectionEntry &entry, const std::function<void()> &work)
     info.server = entry.server;
     info.user = entry.user;
     info.password = entry.password;
+    info.charset = charsetOf(entry);
     info.control = std::make_shared<RoundTripControl>();
     info.control->follow(int(mysql_get_socket(entry.mysql)), mysql_thread_id(entry.mysql));
     entry.rowsReceived->store(0, std::memory_order_relaxed);
@@ -662,7 +701,8 @@ void RoundTripControl::breakConnection()
 bool cancelStatement(const WaitInfo &info, RoundTripControl &stop)
 {
     if (info.connecting || !info.control || info.control->threadId() == 0) return false;
-    MYSQL *mysql = openMysql(info.server, info.user, info.password, 5, stop);
+    MYSQL *mysql = openMysql(info.server, info.user, info.password,
+                             info.charset.empty() ? kGbk : info.charset.c_str(), 5, stop);
     if (!mysql) return false;
     stop.follow(int(mysql_get_socket(mysql)), mysql_thread_id(mysql));
     // Read only now: the work may have reopened its connection meanwhile.
@@ -695,7 +735,7 @@ unsigned long connectionThreadId(int connection)
 
 MYSQL *openSideMysql(const Login &login, unsigned timeout, const RoundTripControl &control, Text &error)
 {
-    return openMysql(login.server, login.user, login.password, timeout, control, &error);
+    return openMysql(login.server, login.user, login.password, kGbk, timeout, control, &error);
 }
 
 void setConnectTimeout(unsigned seconds)
@@ -722,7 +762,7 @@ int connect(const Text &server, const Text &user, const Text &password)
     std::uint64_t maxPacket = 0;
     Text error;
     g_waiter(info, [&] {
-        mysql = openMysql(server, user, password, g_connectTimeout, *info.control, &error);
+        mysql = openMysql(server, user, password, kGbk, g_connectTimeout, *info.control, &error);
         tracking = mysql && requestTracking(mysql);
         if (mysql) maxPacket = readMaxPacket(mysql);
     });
@@ -755,8 +795,17 @@ namespace {
 
 bool executeOn(ConnectionEntry *entry, const Text &statement)
 {
-    const bool ok = runStatement(*entry, statement.size(), [&](MYSQL *mysql) {
-        return mysql_real_query(mysql, statement.data(), statement.size()) == 0;
+    if (const char *charset = setNamesCharset(statement)) {
+        // Through the library, so that its escaping follows too.
+        const bool ok = runStatement(*entry, statement.size(), [&](MYSQL *mysql) {
+            return mysql_set_character_set(mysql, charset) == 0;
+        });
+        if (ok) entry->utf8 = charset == kUtf8mb4;
+        return ok;
+    }
+    const Text sent = toServer(entry->utf8, statement);
+    const bool ok = runStatement(*entry, sent.size(), [&](MYSQL *mysql) {
+        return mysql_real_query(mysql, sent.data(), sent.size()) == 0;
     });
     if (ok) {
         entry->rowsPending = mysql_field_count(entry->mysql) > 0;
@@ -796,6 +845,7 @@ int storeResult(int connection)
     if (!result) return 0;
     RecordSetEntry recordSet;
     recordSet.result = result;
+    recordSet.utf8 = entry->utf8;
     recordSet.rows.reserve(static_cast<std::size_t>(mysql_num_rows(result)));
     while (MYSQL_ROW row = mysql_fetch_row(result))
         recordSet.rows.push_back(row);
@@ -820,7 +870,10 @@ bool readCell(const RecordSetEntry &entry, unsigned column, Text &value)
     const char *field = entry.rows[row][column];
     // The stored row ends every field with a zero byte, so a value is read up
     // to its first zero byte; NULL reads as the empty text.
-    value.assign(field ? field : "");
+    if (entry.utf8)
+        value = utf8ToGbk(field ? field : "");
+    else
+        value.assign(field ? field : "");
     return true;
 }
 
@@ -832,9 +885,10 @@ bool readField(int recordSet, const Text &columnName, Text &value)
     if (!entry) return false;
     const unsigned columns = mysql_num_fields(entry->result);
     const MYSQL_FIELD *fields = mysql_fetch_fields(entry->result);
+    const Text name = entry->utf8 ? gbkToUtf8(columnName) : columnName;
     for (unsigned i = 0; i < columns; ++i) {
-        if (fields[i].name_length == columnName.size() &&
-            std::memcmp(fields[i].name, columnName.data(), columnName.size()) == 0)
+        if (fields[i].name_length == name.size() &&
+            std::memcmp(fields[i].name, name.data(), name.size()) == 0)
             return readCell(*entry, i, value);
     }
     return false;
@@ -881,7 +935,7 @@ bool selectDatabase(int connection, const Text &name)
     bool ok = false;
     roundTrip(*entry, [&] {
         ok = runStatement(*entry, entry->statement.size(),
-                          [&](MYSQL *mysql) { return selectOn(mysql, name); });
+                          [&](MYSQL *mysql) { return selectOn(mysql, entry->utf8, name); });
     });
     if (ok) {
         entry->database = name;
@@ -895,9 +949,14 @@ bool lastError(int connection, Text &text)
 {
     const ConnectionEntry *entry = findConnection(connection);
     if (!entry) return false;
-    const char *error = entry->ownError.empty() ? mysql_error(entry->mysql) : entry->ownError.c_str();
+    if (!entry->ownError.empty()) {
+        text = entry->ownError;
+        return true;
+    }
+    const char *error = mysql_error(entry->mysql);
     if (!error || !*error) return false;
-    text = error;
+    // The server's messages come in the connection's character set.
+    text = fromServer(entry->utf8, error);
     return true;
 }
 
@@ -932,6 +991,7 @@ bool fetchOn(ConnectionEntry *entry, ResultTable &table, MYSQL_RES *&unread)
     if (!result) return false;
     try {
         table.setColumnCount(int(mysql_num_fields(result)));
+        table.setUtf8(entry->utf8);
         table.setColumnTypes(columnTypes(result));
         std::uint64_t rows = 0;
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
@@ -1033,7 +1093,7 @@ Text sqlName(const Text &name)
     quoted += '`';
     bool loneLead = false;
     for (std::size_t i = 0; i < name.size();) {
-        const std::size_t n = gbkCharLength(name, i);
+        const std::size_t n = charLength(name, i);
         if (n == 1 && name[i] == '`') quoted += '`';
         loneLead = n == 1 && isGbkLead(static_cast<unsigned char>(name[i]));
         quoted.append(name, i, n);
@@ -1061,11 +1121,29 @@ Text sqlValue(int connection, const Text &value)
 {
     const ConnectionEntry *entry = findConnection(connection);
     if (!entry) return escapeGbk(value);
-    Text out(value.size() * 2 + 1, '\0');
-    const unsigned long n = mysql_real_escape_string(entry->mysql, out.data(), value.data(), value.size());
+    // Escaped in the form the server gets (over gbk, what gbk lacks is "?"
+    // already); the escapes are ASCII, so the result converts back to the
+    // program's text unchanged otherwise.
+    const Text sent = toServer(entry->utf8, value);
+    Text out(sent.size() * 2 + 1, '\0');
+    const unsigned long n = mysql_real_escape_string(entry->mysql, out.data(), sent.data(), sent.size());
     if (n == static_cast<unsigned long>(-1)) return escapeGbk(value);
     out.resize(n);
-    return out;
+    return entry->utf8 ? utf8ToGbk(out) : out;
+}
+
+bool setNames(int connection, const Text &choice)
+{
+    if (choice == kGbk) return execute(connection, "set names gbk");
+    if (execute(connection, "set names utf8mb4")) return true;
+    // A server without utf8mb4 refuses it; the automatic choice then takes gbk.
+    return choice != kUtf8mb4 && execute(connection, "set names gbk");
+}
+
+bool speaksUtf8(int connection)
+{
+    const ConnectionEntry *entry = findConnection(connection);
+    return entry && entry->utf8;
 }
 
 } // namespace morvane

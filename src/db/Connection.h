@@ -68,6 +68,7 @@ struct WaitInfo {
     Text server;
     Text user;
     Text password;
+    Text charset; // the connection's character set, for that one too
     // Where the work stands, to stop it.
     std::shared_ptr<RoundTripControl> control;
     // Rows received so far while a result is read (updated as they come).
@@ -96,11 +97,21 @@ bool connectionLogin(int connection, Login &login);
 unsigned long connectionThreadId(int connection);
 
 int connect(const Text &server, const Text &user, const Text &password);
+// "set names utf8mb4" or "set names gbk" as `choice` says: the value of the
+// setting 连接字符集, "utf8mb4", "gbk", or anything else for automatic
+// (utf8mb4 when the server has it, else gbk). False when none was accepted.
+//
+// A connection starts out speaking GBK. After "set names utf8mb4" (run here
+// or through execute) the layer sends every statement as UTF-8 and hands
+// every value, name and error text back in the program's text.
+bool setNames(int connection, const Text &choice);
+// The connection speaks utf8mb4.
+bool speaksUtf8(int connection);
 // A connection the server dropped while idle is reopened by the next
-// statement (GBK, and the default database the server last reported), which
-// is then sent only when the lost session held nothing the fresh one lacks:
-// no open transaction, no changed setting, variable, lock or temporary
-// table. Otherwise the statement fails unsent and lastError says why.
+// statement (its character set, and the default database the server last
+// reported), which is then sent only when the lost session held nothing the
+// fresh one lacks: no open transaction, no changed setting, variable, lock or
+// temporary table. Otherwise the statement fails unsent and lastError says why.
 // A statement too long for the session's max_allowed_packet (read when the
 // connection opens) fails unsent, the connection untouched. A statement
 // that went out is never sent again: when the connection is lost under it,
@@ -146,7 +157,8 @@ std::int64_t rowsMatched(int connection);
 
 // A name as it may stand in a statement: unchanged when it is a plain
 // identifier (GBK characters included, but not those whose second byte is
-// ASCII punctuation), else in backquotes with inner backquotes doubled.
+// ASCII punctuation; four-byte characters of the BMP too, but not those
+// beyond it), else in backquotes with inner backquotes doubled.
 Text sqlName(const Text &name);
 // sqlName, but an empty name stays empty: the statement reads as typed and
 // the server reports what is missing.

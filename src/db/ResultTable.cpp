@@ -46,6 +46,7 @@ ResultTable &ResultTable::operator=(ResultTable &&other) noexcept
     if (this == &other) return *this;
     assert(!m_appending.load() && !other.m_appending.load());
     m_columns.store(other.m_columns.exchange(0));
+    m_utf8.store(other.m_utf8.exchange(false));
     m_types = std::move(other.m_types);
     other.m_types.clear();
     m_chunks = std::move(other.m_chunks);

@@ -1,5 +1,6 @@
 #pragma once
-// The rows of one answer held compactly as GBK bytes: each row is one block
+// The rows of one answer held compactly as the bytes that arrived (GBK, or
+// UTF-8 from a utf8mb4 connection): each row is one block
 // of [cell end offsets][cell bytes] inside large chunks, plus one pointer per
 // row. A NULL reads as an empty cell. Nothing is converted here; the grid
 // converts only the cells it paints.
@@ -37,6 +38,10 @@ public:
     // others read, who look at the columns only with the rows they count.
     void setColumnCount(int columns);
     int columnCount() const { return m_columns.load(std::memory_order_relaxed); }
+    // The cells are UTF-8 rather than the program's text. Set like the
+    // column count, by the filling thread before its first row.
+    void setUtf8(bool utf8) { m_utf8.store(utf8, std::memory_order_relaxed); }
+    bool utf8() const { return m_utf8.load(std::memory_order_relaxed); }
     // Text for every column until set, like the count only on an empty
     // table (asserted); read once the rows are in.
     void setColumnTypes(std::vector<ColumnType> types);
@@ -70,6 +75,7 @@ private:
     const char *&rowSlot(std::size_t row) const;
 
     std::atomic<int> m_columns{0};
+    std::atomic<bool> m_utf8{false};
     std::vector<ColumnType> m_types;
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSizes;

@@ -109,7 +109,7 @@ Text statementFirstLine(const Text &statement, int limit)
     int characters = 0;
     std::size_t i = begin;
     for (; i < end && characters < limit; ++characters) {
-        const std::size_t n = gbkCharLength(statement, i);
+        const std::size_t n = charLength(statement, i);
         line.append(statement, i, n);
         i += n;
     }

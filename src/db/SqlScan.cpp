@@ -32,7 +32,7 @@ std::size_t quotedEnd(std::string_view s, std::size_t at)
     const char quote = s[at];
     std::size_t j = at + 1;
     while (j < s.size()) {
-        if (const std::size_t n = gbkCharLength(s, j); n > 1) {
+        if (const std::size_t n = charLength(s, j); n > 1) {
             j += n;
         } else if (quote != '`' && s[j] == '\\') {
             j += 2;
@@ -68,7 +68,7 @@ SqlPiece sqlPieceAt(std::string_view s, std::size_t at)
     if (isWordByte(static_cast<unsigned char>(c))) {
         std::size_t j = at;
         while (j < s.size() && isWordByte(static_cast<unsigned char>(s[j])))
-            j += gbkCharLength(s, j);
+            j += charLength(s, j);
         return {SqlPiece::Word, at, std::min(j, s.size())};
     }
     return {SqlPiece::Other, at, at + 1};

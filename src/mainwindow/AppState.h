@@ -20,6 +20,7 @@ struct CellEditState {
     Text id;                 // its text in the pressed row
     Text value;              // the pressed cell's bytes
     ConsoleValue console;
+    bool replaced = false; // the server sent "?" for characters gbk lacks
 };
 
 struct AppState {

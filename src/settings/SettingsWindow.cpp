@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace morvane {
 
@@ -39,7 +40,12 @@ const ControlSpec kDesign[] = {
     {ControlKind::LineEdit, "编辑框3", "高级选择夹1", 2, {152, 99, 136, 24}, ""},
     {ControlKind::Button, "按钮2", "高级选择夹1", 2, {144, 136, 144, 32}, "测试连接"},
     {ControlKind::Button, "按钮3", "高级选择夹1", 2, {256, 288, 120, 40}, "保存配置"},
+    {ControlKind::Label, "标签2", "高级选择夹1", 2, {24, 184, 128, 20}, "连接字符集："},
+    {ControlKind::ComboBox, "组合框2", "高级选择夹1", 2, {152, 180, 136, 20}, ""},
 };
+
+// The choices of 连接字符集; the first is the default.
+const char *const kCharsetChoices[] = {"自动", "utf8mb4", "gbk"};
 
 } // namespace
 
@@ -67,12 +73,19 @@ SettingsWindow::SettingsWindow(MainWindow &main) : m_main(main)
     passwordBox = formControl<QLineEdit>(controls, "编辑框3");
     testButton = formControl<QPushButton>(controls, "按钮2");
     saveButton = formControl<QPushButton>(controls, "按钮3");
+    charsetCombo = formControl<QComboBox>(controls, "组合框2");
 
     databaseList->setCheckBoxes(true);
     databaseList->listAppendColumn("库名"_gbk, 200);
     for (const char *size : {"10", "11", "12", "13", "14", "15"})
         comboAddItem(fontSizeCombo, size);
     fontSizeCombo->setCurrentIndex(-1);
+    // Unlike the boxes above, the character set shows the stored choice: the
+    // connection always speaks one, and saving must not lose it.
+    for (const char *choice : kCharsetChoices)
+        comboAddItem(charsetCombo, utf8ToGbk(choice));
+    const Text stored = readSetting(settingKeys::connectionCharset());
+    charsetCombo->setCurrentIndex(std::max(0, charsetCombo->findText(fromGbk(stored))));
     tabs->selectTab(2);
 
     connect(hideButton, &QPushButton::clicked, this, [this] { hideCheckedDatabases(); });
@@ -116,7 +129,7 @@ void SettingsWindow::testConnection()
     AppState &state = appState();
     state.connection = morvane::connect(getText(serverBox), getText(userBox), getText(passwordBox));
     if (state.connection != 0) {
-        execute(state.connection, "set names gbk");
+        setNames(state.connection, comboText(charsetCombo));
         messageBox("连接成功"_gbk);
     } else {
         messageBox("连接失败"_gbk);
@@ -136,7 +149,8 @@ void SettingsWindow::saveConnectionSettings()
     // the old password.
     if (!writeSettings({{settingKeys::server(), server},
                         {settingKeys::user(), user},
-                        {settingKeys::password(), password}}))
+                        {settingKeys::password(), password},
+                        {settingKeys::connectionCharset(), comboText(charsetCombo)}}))
         messageBox("保存失败"_gbk);
 }
 

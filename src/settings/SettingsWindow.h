@@ -1,6 +1,7 @@
 #pragma once
 // The settings window: hidden databases, grid font size, and the server,
-// user name and password, which can be tested and stored.
+// user name, password and character set of the connection, which can be
+// tested and stored.
 #include "text/Text.h"
 
 #include <QDialog>
@@ -35,6 +36,7 @@ public:
     QLineEdit *passwordBox = nullptr;   // 编辑框3
     QPushButton *testButton = nullptr;  // 按钮2 "测试连接"
     QPushButton *saveButton = nullptr;  // 按钮3 "保存配置"
+    QComboBox *charsetCombo = nullptr;  // 组合框2 连接字符集: 自动, utf8mb4, gbk
 
     void fillDatabaseList();       // window created
     void hideCheckedDatabases();   // 按钮1

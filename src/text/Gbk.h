@@ -1,6 +1,9 @@
 #pragma once
-// Conversions between GBK byte strings and Qt's UTF-16 strings. The grid
-// converts every cell it paints, so both directions are table lookups.
+// The program's text is GB18030: every GBK character keeps its two bytes, and
+// every other character has a code of its own (a four-byte one for most), so
+// any text a server holds survives the way through the program. Conversions
+// to and from Qt's UTF-16 strings and UTF-8 are lossless both ways; the grid
+// converts every cell it paints, so GBK goes through flat tables.
 #include "text/Text.h"
 
 #include <QString>
@@ -8,31 +11,19 @@
 
 namespace morvane {
 
-// Invalid or truncated GBK sequences become U+FFFD; a zero byte ends nothing.
+// Invalid or truncated sequences become U+FFFD; a zero byte ends nothing.
 QString fromGbk(std::string_view bytes);
-// A character outside GBK becomes "?", as the server does.
+// Every character has a code; only a lone half of a surrogate pair becomes "?".
 Text toGbk(const QString &text);
+// Invalid UTF-8 becomes the byte 0x80 (one per bad byte), which is no
+// character of the program's text: such a text never comes back unchanged
+// from an edit box, so a value read that way is never written back.
 Text utf8ToGbk(std::string_view utf8);
+// Invalid sequences become U+FFFD.
 std::string gbkToUtf8(std::string_view gbk);
-
-// A lead byte of a GBK double-byte character, and a byte that may follow
-// one, as the server's gbk reads them.
-inline bool isGbkLead(unsigned char c)
-{
-    return c >= 0x81 && c <= 0xFE;
-}
-inline bool isGbkTrail(unsigned char c)
-{
-    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE);
-}
-// 2 for a GBK double-byte character at text[i], else 1.
-inline std::size_t gbkCharLength(std::string_view text, std::size_t i)
-{
-    return i + 1 < text.size() && isGbkLead(static_cast<unsigned char>(text[i])) &&
-                   isGbkTrail(static_cast<unsigned char>(text[i + 1]))
-               ? 2
-               : 1;
-}
+// The text as the server's gbk can hold it: each character beyond GBK
+// becomes "?", as the server itself would store it.
+Text withinGbk(std::string_view text);
 
 // "信息："_gbk: a GBK text from a UTF-8 source literal.
 inline Text operator""_gbk(const char *utf8, std::size_t size)

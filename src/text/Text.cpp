@@ -11,11 +11,6 @@ namespace morvane {
 
 namespace {
 
-bool isLeadByte(unsigned char byte)
-{
-    return byte >= 0x80;
-}
-
 bool sameBytes(const char *a, const char *b, std::size_t n, bool caseInsensitive)
 {
     if (!caseInsensitive) return std::char_traits<char>::compare(a, b, n) == 0;
@@ -27,26 +22,22 @@ bool sameBytes(const char *a, const char *b, std::size_t n, bool caseInsensitive
 }
 
 // Where matches must end when the text is walked character by character from
-// `from`: a lead byte left without its second byte at the very end is not a
-// character and is never part of a match.
+// `from`: a lead byte left without the rest of its character at the very end
+// is not a character and is never part of a match.
 std::size_t matchLimit(const Text &text, std::size_t from)
 {
     std::size_t i = from;
     while (i < text.size()) {
-        if (isLeadByte(static_cast<unsigned char>(text[i]))) {
-            if (i + 1 >= text.size()) return i;
-            i += 2;
-        } else {
-            i += 1;
-        }
+        const std::size_t n = charLength(text, i);
+        if (n == 1 && i + 1 == text.size() && static_cast<unsigned char>(text[i]) >= 0x80) return i;
+        i += n;
     }
     return text.size();
 }
 
 std::size_t charWidth(const Text &text, std::size_t at)
 {
-    if (isLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size()) return 2;
-    return 1;
+    return charLength(text, at);
 }
 
 } // namespace
@@ -157,12 +148,12 @@ double toNumber(const Text &text)
     std::string ascii;
     for (std::size_t i = 0; i < text.size();) {
         unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (!isLeadByte(byte)) {
+        if (byte < 0x80) {
             ascii += static_cast<char>(byte);
             ++i;
             continue;
         }
-        if (i + 1 >= text.size()) break;
+        if (charLength(text, i) != 2) break;
         unsigned char second = static_cast<unsigned char>(text[i + 1]);
         if (byte == 0xA3 && second >= 0xA1 && second <= 0xFE)
             ascii += static_cast<char>(second - 0x80);

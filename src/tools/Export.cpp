@@ -64,8 +64,15 @@ ExportTable gridExportTable(const ListModel &grid)
         table.types.push_back(grid.columnType(c));
     }
     table.rows = std::size_t(grid.rowCount());
-    table.cell = [&grid](std::size_t row, int column, std::string &scratch) {
-        return grid.storedView(int(row), column + 1, scratch);
+    table.cell = [&grid](std::size_t row, int column, std::string &scratch) -> std::string_view {
+        const std::string_view bytes = grid.storedView(int(row), column + 1, scratch);
+        if (!grid.cellIsUtf8(int(row), column + 1)) return bytes;
+        // ASCII reads the same either way.
+        if (std::all_of(bytes.begin(), bytes.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return bytes;
+        scratch = utf8ToGbk(bytes);
+        return scratch;
     };
     return table;
 }

@@ -29,11 +29,20 @@ QString shownText(std::string_view bytes)
     if (bytes.size() <= kShownBytes) return fromGbk(bytes);
     std::size_t end = 0;
     while (end < kShownBytes) {
-        const std::size_t n = gbkCharLength(bytes, end);
+        const std::size_t n = charLength(bytes, end);
         if (end + n > kShownBytes) break;
         end += n;
     }
     return fromGbk(bytes.substr(0, end)) + QChar(0x2026);
+}
+
+QString shownUtf8(std::string_view bytes)
+{
+    if (bytes.size() <= kShownBytes) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    std::size_t end = kShownBytes;
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        --end;
+    return QString::fromUtf8(bytes.data(), qsizetype(end)) + QChar(0x2026);
 }
 
 } // namespace
@@ -57,6 +66,14 @@ int ListModel::columnCount(const QModelIndex &parent) const
 std::string_view ListModel::cellView(int row, int column, std::string &scratch) const
 {
     return beforeZero(storedView(row, column, scratch));
+}
+
+bool ListModel::cellIsUtf8(int row, int column) const
+{
+    if (!m_table.utf8() || row < 0 || row >= m_tableRows || column < 0 || column >= columnCount())
+        return false;
+    const Column &col = m_columns[std::size_t(column)];
+    return col.source >= 0 && (m_overlay.empty() || !m_overlay.count(overlayKey(row, col.id)));
 }
 
 std::string_view ListModel::storedView(int row, int column, std::string &scratch) const
@@ -91,7 +108,8 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         std::string scratch;
-        return shownText(cellView(index.row(), index.column(), scratch));
+        const std::string_view bytes = cellView(index.row(), index.column(), scratch);
+        return cellIsUtf8(index.row(), index.column()) ? shownUtf8(bytes) : shownText(bytes);
     }
     if (role == Qt::CheckStateRole && m_checkable && index.column() == 0)
         return checkState(index.row()) ? Qt::Checked : Qt::Unchecked;
@@ -160,7 +178,8 @@ void ListModel::setCell(int row, int column, const Text &text)
 Text ListModel::cell(int row, int column) const
 {
     std::string scratch;
-    return Text(cellView(row, column, scratch));
+    const std::string_view bytes = cellView(row, column, scratch);
+    return cellIsUtf8(row, column) ? utf8ToGbk(bytes) : Text(bytes);
 }
 
 bool ListModel::cellHoldsZero(int row, int column) const

@@ -1,11 +1,12 @@
 #pragma once
 // The model behind ListView. Rows come in two kinds: rows added one by one
-// (small lists), each a vector of GBK cells; and one numbered block taken
-// whole from a ResultTable (the data grid), where column 0 is the row number
-// computed on the fly and the other columns read the table's fields in
-// place. Edits of numbered rows go to an overlay, so the block is never
-// copied. Cells are converted to UTF-16 only in data(), which shows the
-// first kilobyte of a longer cell; cell() always gives the whole text.
+// (small lists), each a vector of cells in the program's text; and one
+// numbered block taken whole from a ResultTable (the data grid), where column
+// 0 is the row number computed on the fly and the other columns read the
+// table's fields in place, as the bytes that arrived (GBK or UTF-8). Edits of
+// numbered rows go to an overlay, so the block is never copied. Cells are
+// converted to UTF-16 only in data(), which shows the first kilobyte of a
+// longer cell; cell() always gives the whole text, in the program's text.
 #include "db/ResultTable.h"
 #include "text/Text.h"
 
@@ -62,6 +63,9 @@ public:
     // The cell's bytes as stored, zero bytes included (an export writes
     // them whole); `scratch` holds them when they are made on the fly.
     std::string_view storedView(int row, int column, std::string &scratch) const;
+    // storedView() gives UTF-8 (from a utf8mb4 connection) rather than the
+    // program's text.
+    bool cellIsUtf8(int row, int column) const;
     // What the server says the column's field holds; Text for a column
     // that shows none.
     ResultTable::ColumnType columnType(int column) const;

@@ -59,6 +59,37 @@ const Text &refusedValueText()
     return text;
 }
 
+const Text &replacedValueText()
+{
+    static const Text text =
+        "这个单元格的内容里有服务器换成了“?”的字符（连接字符集gbk装不下它们），不能在这里修改；"
+        "请在设置的mysql设置里把连接字符集改为自动或utf8mb4"_gbk;
+    return text;
+}
+
+// Over a gbk connection the server sends "?" for every character that gbk
+// lacks, so a value that holds "?" and comes from a column whose character
+// set has more than gbk may have lost characters: written back, it would
+// store the "?". The server says which character set the column has; a
+// column it does not describe (a query edited by hand) is taken as it is.
+bool mayHoldReplacedCharacters(int connection, const Text &column, const Text &value)
+{
+    if (value.find('?') == Text::npos || speaksUtf8(connection) || connection == 0) return false;
+    const AppState &state = appState();
+    const Text statement = "select character_set_name from information_schema.columns where table_schema='" +
+                           sqlValue(connection, state.openedDatabase) + "' and table_name='" +
+                           sqlValue(connection, state.openedTable) + "' and column_name='" +
+                           sqlValue(connection, column) + "'";
+    if (!execute(connection, statement)) return false;
+    const RecordSet rows = RecordSet::store(connection);
+    Text charset;
+    readField(rows.handle(), 0, charset);
+    // Binary columns (no character set) come as they are.
+    for (const char *within : {"", "gbk", "gb2312", "ascii"})
+        if (sameAsciiFold(charset, within)) return false;
+    return true;
+}
+
 const Text &cutValueText()
 {
     static const Text text = "这个单元格的内容超过1MB，编辑框里只有它的开头部分，不能在这里修改"_gbk;
@@ -156,6 +187,9 @@ void prepareCellEdit(MainWindow &window, int x, int y)
     // The grid gives a cell's bytes up to a zero byte; the rest cannot come
     // back through the console either.
     if (grid.listModel()->cellHoldsZero(row, column)) edit.console.faithful = false;
+    // Over gbk what gbk lacks goes out as "?": bytes of a binary value that
+    // read as such characters cannot come back either.
+    if (!speaksUtf8(connection) && withinGbk(edit.value) != edit.value) edit.console.faithful = false;
     setText(window.sqlConsole, edit.console.shown);
 
     edit.idColumn = idColumn(grid);
@@ -166,11 +200,16 @@ void prepareCellEdit(MainWindow &window, int x, int y)
     setText(window.updateTemplateBox, edit.statement);
     edit.shownStatement = getText(window.updateTemplateBox);
 
+    edit.replaced = row >= 0 && column > 0 &&
+                    mayHoldReplacedCharacters(connection, grid.listColumnTitle(column), edit.value);
+
     appState().clickedCellRow = row;
     appState().clickedCellColumn = column;
     const bool refused = !edit.console.faithful && !edit.console.cut;
+    const bool replaced = edit.replaced && !refused;
     appState().cellEdit = std::move(edit);
     if (refused) messageAfterPress(window, refusedValueText());
+    if (replaced) messageAfterPress(window, replacedValueText());
 }
 
 void composeCellTemplate(CellEditState &edit, const Text &table, const Text &columnTitle, const IdColumn &id,
@@ -200,6 +239,10 @@ CellEditPlan planCellEdit(const CellEditState &edit, const Text &console, const 
     }
     if (edit.prepared && !edit.console.faithful) {
         plan.refusal = refusedValueText();
+        return plan;
+    }
+    if (edit.prepared && edit.replaced) {
+        plan.refusal = replacedValueText();
         return plan;
     }
     plan.value = edit.prepared ? valueFromConsole(edit.value, edit.console, console) : console;

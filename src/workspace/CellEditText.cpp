@@ -13,7 +13,7 @@ namespace {
 std::vector<bool> charStarts(const Text &text)
 {
     std::vector<bool> starts(text.size() + 1, false);
-    for (std::size_t i = 0; i < text.size(); i += gbkCharLength(text, i))
+    for (std::size_t i = 0; i < text.size(); i += charLength(text, i))
         starts[i] = true;
     starts[text.size()] = true;
     return starts;
@@ -54,7 +54,7 @@ std::vector<Token> tokens(const Text &s)
 std::size_t shownBytes(const Text &value)
 {
     std::size_t size = 0;
-    for (std::size_t n; size + (n = gbkCharLength(value, size)) <= kConsoleValueLimit;)
+    for (std::size_t n; size + (n = charLength(value, size)) <= kConsoleValueLimit;)
         size += n;
     return size;
 }
@@ -107,7 +107,7 @@ ConsoleValue consoleValue(const Text &value)
             shown += "\r\n";
             lineChars = 0;
         }
-        const std::size_t n = gbkCharLength(v, i);
+        const std::size_t n = charLength(v, i);
         shown.append(v, i, n);
         i += n;
         ++lineChars;
@@ -132,7 +132,7 @@ Text valueFromConsole(const Text &value, const ConsoleValue &cv, const Text &now
     // is what the user edited.
     std::size_t p = 0;
     while (p < ns) {
-        const std::size_t n = gbkCharLength(shown, p);
+        const std::size_t n = charLength(shown, p);
         if (p + n > nn || shown.compare(p, n, now, p, n) != 0) break;
         p += n;
     }

@@ -58,6 +58,13 @@ TEST(SqlName, PlainNamesStayAndOthersAreQuoted)
         {"", "``"},
         {"\x81", "`\x81 `"}, // a lead byte with no second byte
         {"a.b", "`a.b`"},
+        // Four-byte characters of the BMP are read as part of a name over
+        // utf8mb4; those beyond it the server refuses, and quoted it says so.
+        {"\x83\x36\x84\x33", "\x83\x36\x84\x33"},       // 한
+        {"a\x81\x30\x84\x38_1", "a\x81\x30\x84\x38_1"}, // ©
+        {"\x94\x39\xFC\x36", "`\x94\x39\xFC\x36`"},     // 😀
+        {"x\x95\x34\xB2\x35", "`x\x95\x34\xB2\x35`"},   // 𠮷
+        {"\x81\x30", "`\x81\x30`"},                     // no character: the digit is no part of one
     };
     for (const auto &c : cases)
         EXPECT_EQ(sqlName(c.name), c.expected) << "name: " << gbkToUtf8(c.name);

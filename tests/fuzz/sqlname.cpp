@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         ++i;
     }
     FUZZ_CHECK(i == quoted.size() - 1);
-    FUZZ_CHECK(read == name);
+    // A lead byte left alone at the end gets a blank, so that it cannot
+    // take the closing backquote as its second byte.
+    const bool loneLeadAtEnd = read.size() == name.size() + 1 && read.back() == ' ';
+    FUZZ_CHECK(read == name || (loneLeadAtEnd && read == name + " "));
     if (!name.empty()) FUZZ_CHECK(sqlQualifiedName(name, name) == quoted + "." + quoted);
     return 0;
 }

@@ -7,9 +7,23 @@ using namespace morvane;
 
 namespace {
 
-bool isLead(char c)
+bool in(char c, int low, int high)
 {
-    return static_cast<unsigned char>(c) >= 0x80;
+    const int u = static_cast<unsigned char>(c);
+    return u >= low && u <= high;
+}
+
+// GB18030's characters: a lead byte 0x81..0xFE with a second byte
+// 0x40..0xFE (not 0x7F), or with a digit, a lead byte and a digit.
+std::size_t characterLength(const Text &text, std::size_t p)
+{
+    if (p + 1 < text.size() && in(text[p], 0x81, 0xFE)) {
+        if (in(text[p + 1], 0x40, 0xFE) && text[p + 1] != 0x7F) return 2;
+        if (p + 3 < text.size() && in(text[p + 1], 0x30, 0x39) && in(text[p + 2], 0x81, 0xFE) &&
+            in(text[p + 3], 0x30, 0x39))
+            return 4;
+    }
+    return 1;
 }
 
 // Whether `at` is where a character begins when `text` is walked from `from`.
@@ -17,7 +31,7 @@ bool characterBeginsAt(const Text &text, std::size_t from, std::size_t at)
 {
     std::size_t p = from;
     while (p < at)
-        p += (isLead(text[p]) && p + 1 < text.size()) ? 2 : 1;
+        p += characterLength(text, p);
     return p == at;
 }
 

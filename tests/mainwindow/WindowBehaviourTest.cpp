@@ -142,8 +142,8 @@ TEST_F(Windows, TabFollowsThePlacesOfTheSettingsWindow)
 {
     SettingsWindow settings(main);
     showActive(settings);
-    const std::vector<std::string> order = {"编辑框1", "编辑框2",     "编辑框3", "按钮2",
-                                            "按钮3",   "高级选择夹1", "编辑框1"};
+    const std::vector<std::string> order = {"编辑框1", "编辑框2", "编辑框3",     "按钮2",
+                                            "组合框2", "按钮3",   "高级选择夹1", "编辑框1"};
     EXPECT_EQ(tabWalk(settings.serverBox, order.size()), order);
     settings.tabs->selectTab(0);
     EXPECT_EQ(tabWalk(settings.databaseList, 3),

@@ -181,12 +181,15 @@ TEST_F(SettingsTest, TestConnectionReplacesTheConnection)
 {
     struct Case {
         const char *server, *user, *password;
+        const char *charset; // picked in 组合框2
         const char *message;
         bool connected;
+        const char *spoken; // what the new connection speaks
     } cases[] = {
-        {"", "root", "", "连接成功", true},
-        {"127.0.0.1", "no_such_user_h4", "x", "连接失败", false},
-        {"", "", "", "连接成功", true}, // the library's defaults reach the sandbox
+        {"", "root", "", "自动", "连接成功", true, "utf8mb4"}, // the sandbox has utf8mb4
+        {"127.0.0.1", "no_such_user_h4", "x", "自动", "连接失败", false, ""},
+        {"", "", "", "gbk", "连接成功", true, "gbk"}, // the library's defaults reach the sandbox
+        {"", "", "", "utf8mb4", "连接成功", true, "utf8mb4"},
     };
     for (const Case &c : cases) {
         const int before = appState().connection;
@@ -196,13 +199,15 @@ TEST_F(SettingsTest, TestConnectionReplacesTheConnection)
             QTest::keyClicks(w.serverBox, c.server);
             QTest::keyClicks(w.userBox, c.user);
             QTest::keyClicks(w.passwordBox, c.password);
+            w.charsetCombo->setCurrentIndex(w.charsetCombo->findText(QString::fromUtf8(c.charset)));
             QTest::mouseClick(w.testButton, Qt::LeftButton);
         });
         EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{c.message});
         if (c.connected) {
             EXPECT_NE(appState().connection, 0);
             EXPECT_NE(appState().connection, before);
-            EXPECT_EQ(characterSetClient(appState().connection), "gbk");
+            EXPECT_EQ(characterSetClient(appState().connection), c.spoken);
+            EXPECT_EQ(speaksUtf8(appState().connection), std::string(c.spoken) == "utf8mb4");
             EXPECT_FALSE(listDatabases(appState().connection).empty());
         } else {
             // The working connection is replaced by none.
@@ -219,17 +224,25 @@ TEST_F(SettingsTest, SaveStoresTheConnectionSettings)
         QTest::keyClicks(w.serverBox, "db.example");
         typeInto(w.userBox, "管理员");
         QTest::keyClicks(w.passwordBox, "p=w;d");
+        EXPECT_EQ(w.charsetCombo->currentText(), "自动"); // nothing stored yet
+        w.charsetCombo->setCurrentIndex(w.charsetCombo->findText("gbk"));
         QTest::mouseClick(w.saveButton, Qt::LeftButton);
     });
+    EXPECT_EQ(f.setting("本地mysql配置", "连接字符集"), "gbk");
     EXPECT_EQ(f.setting("本地mysql配置", "本地mysql服务器"), "db.example");
     EXPECT_EQ(f.setting("本地mysql配置", "本地mysql用户名"), "管理员");
     EXPECT_EQ(f.setting("本地mysql配置", "本地mysql密码"), "p=w;d");
     EXPECT_TRUE(f.dialogs.messages.empty());
 
-    // Pressed at once, the empty boxes are stored.
-    open([&](SettingsWindow &w) { QTest::mouseClick(w.saveButton, Qt::LeftButton); });
+    // Pressed at once, the empty boxes are stored; the character set opens
+    // as stored and stays.
+    open([&](SettingsWindow &w) {
+        EXPECT_EQ(w.charsetCombo->currentText(), "gbk");
+        QTest::mouseClick(w.saveButton, Qt::LeftButton);
+    });
     for (const char *key : {"本地mysql服务器", "本地mysql用户名", "本地mysql密码"})
         EXPECT_EQ(f.setting("本地mysql配置", key), "") << key;
+    EXPECT_EQ(f.setting("本地mysql配置", "连接字符集"), "gbk");
     EXPECT_TRUE(f.dialogs.messages.empty());
 }
 
@@ -247,8 +260,8 @@ TEST_F(SettingsTest, PasswordsWithBlanksOrQuotesSurviveASave)
     EXPECT_TRUE(f.dialogs.messages.empty());
 }
 
-// Killed at any step of 保存配置, the file holds the three old values or the
-// three new ones, never a mix; the keys keep their order in the file.
+// Killed at any step of 保存配置, the file holds the old values or the new
+// ones, never a mix; the keys keep their order in the file.
 TEST_F(SettingsTest, ASaveKilledAtAnyStepLeavesAllOldOrAllNew)
 {
     const auto stored = [this] {
@@ -278,7 +291,8 @@ TEST_F(SettingsTest, ASaveKilledAtAnyStepLeavesAllOldOrAllNew)
     QFile file(QString::fromStdString(configPath()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(gbkToUtf8(file.readAll().toStdString()),
-              "[本地mysql配置]\r\n本地mysql服务器=host\r\n本地mysql用户名=user\r\n本地mysql密码=pw\r\n");
+              "[本地mysql配置]\r\n本地mysql服务器=host\r\n本地mysql用户名=user\r\n本地mysql密码=pw\r\n"
+              "连接字符集=自动\r\n");
     EXPECT_TRUE(f.dialogs.messages.empty());
 }
 

@@ -57,15 +57,21 @@ inline std::vector<std::string> serverDatabases()
 }
 
 // Types the text into a control key by key; characters beyond ASCII come as
-// key events carrying their text, as an input method delivers them.
+// key events carrying their text (a surrogate pair whole), as an input
+// method delivers them.
 inline void typeInto(QWidget *control, const std::string &utf8)
 {
-    for (const QChar ch : QString::fromStdString(utf8)) {
+    const QString text = QString::fromStdString(utf8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
         if (ch.unicode() < 0x80) {
             QTest::keyClick(control, ch.toLatin1());
         } else {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            const qsizetype n = ch.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QString typed = text.mid(i, n);
+            i += n - 1;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, typed);
             QApplication::sendEvent(control, &press);
             QApplication::sendEvent(control, &release);
         }

@@ -1,5 +1,5 @@
-// The text operations at their edges, and the GBK conversions (checked code
-// for code against the server's own gbk character set).
+// The text operations at their edges, and the conversions (checked code for
+// code against the server's own gbk character set).
 #include "text/Text.h"
 #include "support/TestServer.h"
 #include "text/Gbk.h"
@@ -22,6 +22,9 @@ const Text kSecondA = "\x81\x41";         // second byte 'A'
 const Text kSecondBackslash = "\x95\x5C"; // second byte 0x5C
 const Text kSecondBackquote = "\x95\x60"; // second byte 0x60
 const Text kSecondBar = "\x95\x7C";       // second byte '|'
+// Four-byte characters: their second and fourth bytes are digits.
+const Text kGrin = "\x94\x39\xFC\x36";   // U+1F600
+const Text kHangul = "\x83\x36\x84\x33"; // U+D55C
 
 std::string shown(const Text &text)
 {
@@ -78,6 +81,18 @@ TEST(TextOperations, FindText)
         {"\xB0\xA1\xB0\xA1", "\xA1\xB0", 1, false, -1},
         {"a\xB0\xA1\xB0\xA1", "\xB0\xA1", 2, false, 2},
         {"a\xB0\xA1\xB0\xA1", "\xB0\xA1", 4, false, 4},
+        // a four-byte character is stepped over as one
+        {kGrin, "9", 1, false, -1},
+        {kGrin, "6", 1, false, -1},
+        {kGrin + "6", "6", 1, false, 5},
+        {kGrin + "6", "6", 2, false, 4}, // a start inside a character walks from there
+        {kHangul + kGrin, kGrin, 1, false, 5},
+        {kHangul + kGrin, "\x84\x33\x94\x39", 1, false, -1},
+        {"\x81\x30"
+         "a" +
+             kGrin,
+         "0", 1, false, 2},                               // 0x81 0x30 alone is no character
+        {"a" + kGrin.substr(0, 3), "\xFC", 1, false, -1}, // cut short at the end
     };
     for (const FindCase &c : cases) {
         SCOPED_TRACE(shown(c.text) + " / " + shown(c.sub) + " from " + std::to_string(c.start));
@@ -112,6 +127,9 @@ TEST(TextOperations, ReplaceText)
         {"ababab", "ab", "x", 2, "xxab"},
         {"a\x81", "\x81", "x", -1, "a\x81"},
         {"name=#\xD2\xFD\xBA\xC5", "#\xD2\xFD\xBA\xC5", "\"", -1, "name=\""},
+        {kGrin + "9" + kGrin, "9", "x", -1, kGrin + "x" + kGrin},
+        {kHangul + kHangul, kHangul, "", 1, kHangul},
+        {"3" + kHangul + "3", "3", "", -1, kHangul},
     };
     for (const ReplaceCase &c : cases) {
         SCOPED_TRACE(shown(c.text) + " / " + shown(c.sub) + " count " + std::to_string(c.count));
@@ -143,6 +161,9 @@ TEST(TextOperations, SplitText)
         {"a::b", "::", {"a", "b"}},
         {"abc", "", {"abc"}}, // an empty delimiter splits nothing (and never hangs)
         {"a|\x81", "|", {"a", "\x81"}},
+        {kGrin + "6" + kHangul, "6", {kGrin, kHangul}},
+        {kHangul + "3", "3", {kHangul}},
+        {"1" + kGrin + "1", kGrin, {"1", "1"}},
     };
     for (const SplitCase &c : cases) {
         SCOPED_TRACE(shown(c.text) + " / " + shown(c.delimiter));
@@ -181,6 +202,11 @@ TEST(TextOperations, CuttingCountsRawBytes)
         {leftText("\xB0\xA1x", 1), "\xB0"},
         {rightText("x\xB0\xA1", 1), "\xA1"},
         {midText("\xB0\xA1\xB0\xA1", 2, 2), "\xA1\xB0"},
+        // and so may a four-byte one
+        {leftText(kGrin, 2), "\x94\x39"},
+        {midText("a" + kGrin + "b", 2, 4), kGrin},
+        {midText("a" + kGrin + "b", 6, 1), "b"},
+        {rightText(kGrin + kHangul, 4), kHangul},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
@@ -188,6 +214,7 @@ TEST(TextOperations, CuttingCountsRawBytes)
     }
     EXPECT_EQ(textLength(""), 0);
     EXPECT_EQ(textLength("\xB0\xA1x"), 3);
+    EXPECT_EQ(textLength(kGrin), 4);
 }
 
 TEST(TextOperations, ToNumber)
@@ -328,43 +355,85 @@ TEST(GbkConversion, KnownTexts)
     EXPECT_EQ(toGbk(QString()), "");
 }
 
-TEST(GbkConversion, OutsideGbkBecomesQuestionMark)
+// Characters beyond GBK keep a code of their own (GB18030's) and come back
+// exactly from every direction.
+TEST(GbkConversion, EveryCharacterHasACode)
+{
+    struct Case {
+        std::string utf8;
+        Text code;
+    } cases[] = {
+        {"😀", "\x94\x39\xFC\x36"},
+        {"👍🏻", "\x94\x39\xD1\x31\x94\x39\xC8\x39"},
+        {"𠮷野家", Text("\x95\x34\xB2\x35") + "野家"_gbk},
+        {"䶮", "\xFE\x9F"},
+        {"𪚥", "\x98\x35\xEE\x37"},
+        {"한국어", "\x83\x36\x84\x33\x82\x37\xF4\x30\x83\x32\xEB\x35"},
+        {"ｶﾀｶﾅ", "\x84\x31\x97\x38\x84\x31\x98\x38\x84\x31\x97\x38\x84\x31\x99\x33"},
+        {"€©™", "\xA2\xE3\x81\x30\x84\x38\x81\x36\xBE\x34"},
+        {"é", "\xA8\xA6"},
+        {"👨‍👩‍👧",
+         "\x94\x39\xD3\x38\x81\x36\xA4\x39\x94\x39\xD3\x39\x81\x36\xA4\x39\x94\x39\xD3\x37"},
+        {"\U0010FFFF", "\xE3\x32\x9A\x35"},
+        {"\xEF\xBF\xBD", "\x84\x31\xA4\x37"}, // U+FFFD itself
+        {"\xEE\x80\x80", "\xAA\xA1"},         // U+E000, GB18030's user-defined area
+        {"ABC 中文 😀 end", "ABC 中文 "_gbk + "\x94\x39\xFC\x36" + " end"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const QString q = QString::fromUtf8(c.utf8);
+        EXPECT_EQ(shown(utf8ToGbk(c.utf8)), shown(c.code));
+        EXPECT_EQ(shown(toGbk(q)), shown(c.code));
+        EXPECT_EQ(fromGbk(c.code), q);
+        EXPECT_EQ(gbkToUtf8(c.code), c.utf8);
+    }
+    EXPECT_EQ(toGbk(QString(QChar(0xD800)) + "x"), "?x"); // a stray surrogate
+    // bad UTF-8 turns into 0x80, which no edit box gives back
+    EXPECT_EQ(shown(utf8ToGbk("\xE4\xB8")), shown("\x80\x80"));
+    EXPECT_EQ(shown(utf8ToGbk("\xC0\x80x")), shown("\x80\x80x"));
+    EXPECT_EQ(shown(utf8ToGbk("\xED\xA0\x80")), shown("\x80\x80\x80"));
+    EXPECT_EQ(shown(utf8ToGbk("\xFFz")), shown("\x80z"));
+    EXPECT_NE(toGbk(fromGbk("\x80")), "\x80");
+}
+
+TEST(GbkConversion, WithinGbkLeavesWhatTheServerWouldReplace)
 {
     struct Case {
         std::string utf8;
         Text expected;
     } cases[] = {
-        {"€", "?"},            // not in the server's gbk
-        {"Ā", "?"},            // U+0100
-        {"a😀b", "a?b"},        // beyond the BMP: one "?" for the whole character
-        {"\xE4\xB8", "?"},     // truncated sequence
-        {"\xC0\x80x", "?x"},   // overlong
-        {"\xED\xA0\x80", "?"}, // an encoded surrogate
-        {"\xFFz", "?z"},
+        {"a😀b", "a?b"},
+        {"北京😀한", "北京??"_gbk},
+        {"€100 ©2024 䶮", "?100 ?2024 ?"},
+        {"é 中文 \\", "é 中文 \\"_gbk},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(shown(c.utf8));
-        EXPECT_EQ(shown(utf8ToGbk(c.utf8)), shown(c.expected));
-        if (QString::fromUtf8(c.utf8).toUtf8().toStdString() == c.utf8)
-            EXPECT_EQ(shown(toGbk(QString::fromUtf8(c.utf8))), shown(c.expected));
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(shown(withinGbk(utf8ToGbk(c.utf8))), shown(c.expected));
     }
-    EXPECT_EQ(toGbk(QString(QChar(0xD800)) + "x"), "?x"); // a stray surrogate
+    // bytes that stand for no character pass as they are
+    for (const Text &bytes :
+         {Text("\x80"), Text("a\x81"), Text("\x85\x30\x81\x30"), kSecondBackslash + kSecondA})
+        EXPECT_EQ(shown(withinGbk(bytes)), shown(bytes));
 }
 
-TEST(GbkConversion, InvalidGbkBecomesReplacementCharacter)
+TEST(GbkConversion, InvalidBytesBecomeReplacementCharacter)
 {
     const QChar bad(0xFFFD);
     struct Case {
         Text gbk;
         QString expected;
     } cases[] = {
-        {"\x80", QString(bad)}, // the server's gbk has no 0x80
+        {"\x80", QString(bad)}, // neither gbk nor GB18030 has 0x80
         {"\xFF", QString(bad)},
         {"a\x81", "a" + QString(bad)},    // truncated
         {"\x81\x30", QString(bad) + "0"}, // not a second byte: the ASCII byte survives
         {"\x81\x7F", QString(bad) + "\x7F"},
-        {"\xAA\xA1", QString(bad)},        // user-defined area
-        {"\xA2\xA0x", QString(bad) + "x"}, // unassigned code
+        {"\x81\x30\x81", QString(bad) + "0" + QString(bad)}, // a four-byte code cut short
+        {"\x81\x30\x20\x30", QString(bad) + "0 0"},          // no third byte
+        {"\x85\x30\x81\x30", QString(bad)},                  // an unassigned code
+        {"\xE3\x32\x9A\x36", QString(bad)},                  // past U+10FFFF
+        {"\xFE\x39\xFE\x39x", QString(bad) + "x"},           // the last code of all
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(shown(c.gbk));
@@ -395,7 +464,9 @@ TEST(GbkConversion, AgreesWithServerOnEveryDoubleByteCode)
         QString ours = fromGbk(bytes);
         ++checked;
         bool serverRefuses = serverUtf8 == "?";
-        if (serverRefuses ? ours != QString(QChar(0xFFFD)) : ours != QString::fromUtf8(serverUtf8)) {
+        // Codes the server's gbk lacks are GB18030's own characters, which
+        // a gbk connection gets as "?".
+        if (serverRefuses ? withinGbk(bytes) != "?" : ours != QString::fromUtf8(serverUtf8)) {
             if (++mismatches <= 10)
                 ADD_FAILURE() << "code " << std::hex << code << ": server " << row[1] << ", ours "
                               << ours.toUtf8().toHex().toStdString();
@@ -404,8 +475,9 @@ TEST(GbkConversion, AgreesWithServerOnEveryDoubleByteCode)
         if (!serverRefuses) {
             ++mapped;
             EXPECT_EQ(toGbk(ours), bytes) << std::hex << code;
-            EXPECT_EQ(utf8ToGbk(gbkToUtf8(bytes)), bytes) << std::hex << code;
+            EXPECT_EQ(withinGbk(bytes), bytes) << std::hex << code;
         }
+        EXPECT_EQ(utf8ToGbk(gbkToUtf8(bytes)), bytes) << std::hex << code;
     }
     mysql_free_result(result);
     EXPECT_EQ(checked, 126 * 190);
@@ -413,7 +485,8 @@ TEST(GbkConversion, AgreesWithServerOnEveryDoubleByteCode)
     EXPECT_GT(mapped, 21000);
 }
 
-// Every UTF-16 character of the BMP becomes what the server makes of it in gbk.
+// Every UTF-16 character of the BMP comes back from its code, which a gbk
+// connection sends as what the server makes of the character in gbk.
 TEST(GbkConversion, AgreesWithServerOnEveryBmpCharacter)
 {
     test::ScratchDatabase db("gbk");
@@ -428,7 +501,8 @@ TEST(GbkConversion, AgreesWithServerOnEveryBmpCharacter)
         char16_t unit = static_cast<char16_t>(std::stoul(row[0]));
         QByteArray expected = QByteArray::fromHex(row[1]);
         Text ours = toGbk(QString(QChar(unit)));
-        if (ours != expected.toStdString() && ++mismatches <= 10)
+        if ((withinGbk(ours) != expected.toStdString() || fromGbk(ours) != QString(QChar(unit))) &&
+            ++mismatches <= 10)
             ADD_FAILURE() << "U+" << std::hex << unsigned(unit) << ": server " << row[1];
     }
     mysql_free_result(result);

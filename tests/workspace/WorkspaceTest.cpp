@@ -683,7 +683,7 @@ TEST_F(Workspace, CellEditOfLargeValues)
 // ends, pasted over the whole value or into its middle.
 TEST_F(Workspace, CellEditStoresAPasteExactly)
 {
-    exec("create table " + db.name() + ".p (id int primary key, v longblob)");
+    exec("create table " + db.name() + ".p (id int primary key, v longtext)");
     exec("insert into " + db.name() + ".p values (1, 'ab')");
     populateSchemaTree(w(), "");
     open(db.name(), "p");
