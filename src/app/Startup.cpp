@@ -26,8 +26,9 @@ void runStartup(MainWindow &window)
     const Text user = readSetting(settingKeys::user());
     const Text password = readSetting(settingKeys::password());
     AppState &state = appState();
-    state.connection = connect(server, user, password);
-    setNames(state.connection, readSetting(settingKeys::connectionCharset()));
+    const Text charset = readSetting(settingKeys::connectionCharset());
+    state.connection = connect(server, user, password, charset);
+    setNames(state.connection, charset);
     if (state.connection == 0) {
         messageBox("mysql连接失败"_gbk);
         // Goes on with whatever connection the settings window leaves.

@@ -35,6 +35,8 @@ struct ConnectionEntry {
     Text server;
     Text user;
     Text password;
+    // The password goes out as UTF-8, else as GBK.
+    bool passwordUtf8 = true;
     // Default database chosen through selectDatabase; a reopened connection
     // falls back to it when the server never reported one.
     Text database;
@@ -284,6 +286,12 @@ Text toServer(bool utf8, const Text &text)
     return utf8 ? gbkToUtf8(text) : withinGbk(text);
 }
 
+// A password's bytes as they go out (see connect).
+Text passwordBytes(const Text &password, bool utf8)
+{
+    return utf8 ? gbkToUtf8(password) : password;
+}
+
 Text fromServer(bool utf8, std::string_view bytes)
 {
     return utf8 ? utf8ToGbk(bytes) : Text(bytes);
@@ -389,8 +397,8 @@ bool reopen(ConnectionEntry &entry, Text &error)
             database = fromServer(entry.utf8, current);
     }
 
-    MYSQL *fresh = openMysql(entry.server, entry.user, entry.password, charsetOf(entry), g_connectTimeout,
-                             *entry.control, &error);
+    MYSQL *fresh = openMysql(entry.server, entry.user, passwordBytes(entry.password, entry.passwordUtf8),
+                             charsetOf(entry), g_connectTimeout, *entry.control, &error);
     if (!fresh) return false;
     // A cancel from here on aims at the fresh session, before the old one
     // is closed.
@@ -648,6 +656,7 @@ bool roundTrip(ConnectionEntry &entry, const std::function<void()> &work)
     info.server = entry.server;
     info.user = entry.user;
     info.password = entry.password;
+    info.passwordUtf8 = entry.passwordUtf8;
     info.charset = charsetOf(entry);
     info.control = std::make_shared<RoundTripControl>();
     info.control->follow(int(mysql_get_socket(entry.mysql)), mysql_thread_id(entry.mysql));
@@ -701,7 +710,7 @@ void RoundTripControl::breakConnection()
 bool cancelStatement(const WaitInfo &info, RoundTripControl &stop)
 {
     if (info.connecting || !info.control || info.control->threadId() == 0) return false;
-    MYSQL *mysql = openMysql(info.server, info.user, info.password,
+    MYSQL *mysql = openMysql(info.server, info.user, passwordBytes(info.password, info.passwordUtf8),
                              info.charset.empty() ? kGbk : info.charset.c_str(), 5, stop);
     if (!mysql) return false;
     stop.follow(int(mysql_get_socket(mysql)), mysql_thread_id(mysql));
@@ -723,7 +732,7 @@ bool connectionLogin(int connection, Login &login)
 {
     const ConnectionEntry *entry = findConnection(connection);
     if (!entry) return false;
-    login = {entry->server, entry->user, entry->password};
+    login = {entry->server, entry->user, entry->password, entry->passwordUtf8};
     return true;
 }
 
@@ -735,7 +744,8 @@ unsigned long connectionThreadId(int connection)
 
 MYSQL *openSideMysql(const Login &login, unsigned timeout, const RoundTripControl &control, Text &error)
 {
-    return openMysql(login.server, login.user, login.password, kGbk, timeout, control, &error);
+    return openMysql(login.server, login.user, passwordBytes(login.password, login.passwordUtf8), kGbk,
+                     timeout, control, &error);
 }
 
 void setConnectTimeout(unsigned seconds)
@@ -748,21 +758,24 @@ unsigned connectTimeout()
     return g_connectTimeout;
 }
 
-int connect(const Text &server, const Text &user, const Text &password)
+int connect(const Text &server, const Text &user, const Text &password, const Text &charsetChoice)
 {
+    const bool passwordUtf8 = charsetChoice != kGbk;
     WaitInfo info;
     info.connecting = true;
     info.what = server;
     info.server = server;
     info.user = user;
     info.password = password;
+    info.passwordUtf8 = passwordUtf8;
     info.control = std::make_shared<RoundTripControl>();
     MYSQL *mysql = nullptr;
     bool tracking = false;
     std::uint64_t maxPacket = 0;
     Text error;
     g_waiter(info, [&] {
-        mysql = openMysql(server, user, password, kGbk, g_connectTimeout, *info.control, &error);
+        mysql = openMysql(server, user, passwordBytes(password, passwordUtf8), kGbk, g_connectTimeout,
+                          *info.control, &error);
         tracking = mysql && requestTracking(mysql);
         if (mysql) maxPacket = readMaxPacket(mysql);
     });
@@ -774,6 +787,7 @@ int connect(const Text &server, const Text &user, const Text &password)
     entry.server = server;
     entry.user = user;
     entry.password = password;
+    entry.passwordUtf8 = passwordUtf8;
     entry.tracking = tracking;
     entry.schemaKnown = entry.tracking;
     entry.maxPacket = maxPacket;

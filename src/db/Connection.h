@@ -68,7 +68,8 @@ struct WaitInfo {
     Text server;
     Text user;
     Text password;
-    Text charset; // the connection's character set, for that one too
+    bool passwordUtf8 = true; // sent as UTF-8, else as GBK (see connect)
+    Text charset;             // the connection's character set, for that one too
     // Where the work stands, to stop it.
     std::shared_ptr<RoundTripControl> control;
     // Rows received so far while a result is read (updated as they come).
@@ -90,13 +91,20 @@ struct Login {
     Text server;
     Text user;
     Text password;
+    bool passwordUtf8 = true; // sent as UTF-8, else as GBK (see connect)
 };
 bool connectionLogin(int connection, Login &login);
 // The server's id of the session behind the connection now (a reopen
 // changes it); 0 for none.
 unsigned long connectionThreadId(int connection);
 
-int connect(const Text &server, const Text &user, const Text &password);
+// The server compares a password as bytes: those it hashed when the password
+// was set (in the character set of the session that set it) with those the
+// client sends, converting neither. The password goes out as the connection
+// will speak, `charsetChoice` as setNames takes it: GBK with "gbk", else
+// UTF-8 (what a UTF-8 client set). The connection itself starts out
+// speaking GBK until setNames.
+int connect(const Text &server, const Text &user, const Text &password, const Text &charsetChoice = {});
 // "set names utf8mb4" or "set names gbk" as `choice` says: the value of the
 // setting 连接字符集, "utf8mb4", "gbk", or anything else for automatic
 // (utf8mb4 when the server has it, else gbk). False when none was accepted.

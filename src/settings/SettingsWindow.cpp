@@ -127,7 +127,8 @@ void SettingsWindow::applyGridFontSize()
 void SettingsWindow::testConnection()
 {
     AppState &state = appState();
-    state.connection = morvane::connect(getText(serverBox), getText(userBox), getText(passwordBox));
+    state.connection =
+        morvane::connect(getText(serverBox), getText(userBox), getText(passwordBox), comboText(charsetCombo));
     if (state.connection != 0) {
         setNames(state.connection, comboText(charsetCombo));
         messageBox("连接成功"_gbk);
