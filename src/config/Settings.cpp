@@ -82,25 +82,6 @@ std::string trimBlanks(const std::string &text)
     return text.substr(begin, end - begin);
 }
 
-// Equal ignoring the case of ASCII characters, stepping over GBK characters.
-bool sameName(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80) {
-            if (x != y || (i + 1 < a.size() && a[i + 1] != b[i + 1])) return false;
-            ++i;
-            continue;
-        }
-        if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool isDirectory(const std::string &path)
 {
     struct stat st;
@@ -197,15 +178,11 @@ struct Line {
 };
 
 // The first ']' from `from` that is a character of its own; npos when there
-// is none, or when a GBK lead byte at the end has no second byte.
+// is none.
 std::size_t findClosingBracket(const std::string &text, std::size_t from)
 {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            if (++i >= text.size()) return std::string::npos;
-        } else if (text[i] == ']') {
-            return i;
-        }
+    for (std::size_t i = from; i < text.size(); i += charLength(text, i)) {
+        if (text[i] == ']') return i;
     }
     return std::string::npos;
 }
@@ -248,7 +225,7 @@ bool findSection(const std::vector<Line> &lines, const std::string &section, std
                  std::size_t &end)
 {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != Line::Section || !sameName(lines[i].name, section)) continue;
+        if (lines[i].kind != Line::Section || !sameAsciiFold(lines[i].name, section)) continue;
         begin = i;
         end = i + 1;
         while (end < lines.size() && lines[end].kind != Line::Section)
@@ -262,7 +239,7 @@ std::size_t findEntry(const std::vector<Line> &lines, std::size_t begin, std::si
                       const std::string &key)
 {
     for (std::size_t i = begin + 1; i < end; ++i) {
-        if (lines[i].kind == Line::Entry && sameName(lines[i].name, key)) return i;
+        if (lines[i].kind == Line::Entry && sameAsciiFold(lines[i].name, key)) return i;
     }
     return std::string::npos;
 }

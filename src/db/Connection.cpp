@@ -976,9 +976,44 @@ bool lastError(int connection, Text &text)
 
 namespace {
 
-// `unread` gets the result when memory ran out: the rows taken may be on
-// show meanwhile, so they are dropped, and the rest of the rows read off
-// the connection, only once this round trip is over.
+FieldKind fieldKind(const MYSQL_FIELD &field)
+{
+    switch (field.type) {
+    case MYSQL_TYPE_BIT:
+        return FieldKind::Bit;
+    case MYSQL_TYPE_GEOMETRY:
+        return FieldKind::Geometry;
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+        // Character set 63 is "binary": bytes, not characters.
+        return field.charsetnr == 63 ? FieldKind::Binary : FieldKind::Text;
+    default:
+        return FieldKind::Text;
+    }
+}
+
+// Names in the program's text, whatever the connection speaks.
+std::vector<ResultField> resultFields(MYSQL_RES *result, bool utf8)
+{
+    std::vector<ResultField> fields;
+    const unsigned count = mysql_num_fields(result);
+    const MYSQL_FIELD *described = mysql_fetch_fields(result);
+    for (unsigned i = 0; described && i < count; ++i) {
+        const MYSQL_FIELD &f = described[i];
+        auto text = [utf8](const char *s, unsigned length) {
+            return s ? fromServer(utf8, std::string_view(s, length)) : Text();
+        };
+        fields.push_back({text(f.name, f.name_length), text(f.org_name, f.org_name_length),
+                          text(f.org_table, f.org_table_length), text(f.db, f.db_length), fieldKind(f)});
+    }
+    return fields;
+}
+
 std::vector<ResultTable::ColumnType> columnTypes(MYSQL_RES *result)
 {
     std::vector<ResultTable::ColumnType> types;
@@ -995,6 +1030,9 @@ std::vector<ResultTable::ColumnType> columnTypes(MYSQL_RES *result)
     return types;
 }
 
+// `unread` gets the result when memory ran out: the rows taken may be on
+// show meanwhile, so they are dropped, and the rest of the rows read off
+// the connection, only once this round trip is over.
 bool fetchOn(ConnectionEntry *entry, ResultTable &table, MYSQL_RES *&unread)
 {
     entry->fetchOutOfMemory = false;
@@ -1005,6 +1043,7 @@ bool fetchOn(ConnectionEntry *entry, ResultTable &table, MYSQL_RES *&unread)
     if (!result) return false;
     try {
         table.setColumnCount(int(mysql_num_fields(result)));
+        table.setFields(resultFields(result, entry->utf8));
         table.setUtf8(entry->utf8);
         table.setColumnTypes(columnTypes(result));
         std::uint64_t rows = 0;

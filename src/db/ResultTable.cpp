@@ -17,6 +17,10 @@ namespace {
 // chunk's slack.
 constexpr std::size_t kFirstChunk = std::size_t(16) << 10;
 constexpr std::size_t kLargestChunk = std::size_t(4) << 20;
+// A row is far below 2 GB (the server sends at most 1 GB), so the top bit of
+// a cell's end offset is free to mark a NULL.
+constexpr std::uint32_t kNullBit = 0x80000000u;
+constexpr std::uint32_t kEndMask = ~kNullBit;
 
 // Maps the pages of a new large chunk in one call: taking them one page
 // fault at a time, as the rows are copied in, costs more than the copying.
@@ -46,6 +50,7 @@ ResultTable &ResultTable::operator=(ResultTable &&other) noexcept
     if (this == &other) return *this;
     assert(!m_appending.load() && !other.m_appending.load());
     m_columns.store(other.m_columns.exchange(0));
+    m_fields = std::exchange(other.m_fields, {});
     m_utf8.store(other.m_utf8.exchange(false));
     m_types = std::move(other.m_types);
     other.m_types.clear();
@@ -81,6 +86,7 @@ void ResultTable::clear()
     m_rowCount.store(0);
     m_payload = 0;
     m_columns.store(0);
+    m_fields.clear();
 }
 
 void ResultTable::setColumnCount(int columns)
@@ -147,7 +153,7 @@ void ResultTable::appendRow(const char *const *fields, const unsigned long *leng
             std::memcpy(out + end, fields[i], lengths[i]);
             end += std::uint32_t(lengths[i]);
         }
-        ends[i] = end;
+        ends[i] = fields[i] ? end : (end | kNullBit);
     }
     m_payload += dataBytes;
     rowSlot(row) = block;
@@ -161,9 +167,16 @@ std::string_view ResultTable::cell(std::size_t row, int column) const
     if (column < 0 || column >= columns) return {};
     const char *block = rowSlot(row);
     const auto *ends = reinterpret_cast<const std::uint32_t *>(block);
-    const std::uint32_t start = column == 0 ? 0 : ends[column - 1];
+    const std::uint32_t start = column == 0 ? 0 : (ends[column - 1] & kEndMask);
     const char *data = block + sizeof(std::uint32_t) * std::size_t(columns);
-    return std::string_view(data + start, ends[column] - start);
+    return std::string_view(data + start, (ends[column] & kEndMask) - start);
+}
+
+bool ResultTable::isNull(std::size_t row, int column) const
+{
+    if (row >= rowCount() || column < 0 || column >= columnCount()) return false;
+    const auto *ends = reinterpret_cast<const std::uint32_t *>(rowSlot(row));
+    return (ends[column] & kNullBit) != 0;
 }
 
 std::size_t ResultTable::allocatedBytes() const

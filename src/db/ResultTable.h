@@ -2,8 +2,8 @@
 // The rows of one answer held compactly as the bytes that arrived (GBK, or
 // UTF-8 from a utf8mb4 connection): each row is one block
 // of [cell end offsets][cell bytes] inside large chunks, plus one pointer per
-// row. A NULL reads as an empty cell. Nothing is converted here; the grid
-// converts only the cells it paints.
+// row. A NULL reads as an empty cell that isNull() tells apart. Nothing is
+// converted here; the grid converts only the cells it paints.
 //
 // One thread may append rows while others read: a row, once counted by
 // rowCount(), never moves and never changes until clear(), so a reader may
@@ -15,10 +15,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace morvane {
+
+// How a field's bytes read: as text, as bytes (shown in hexadecimal), as the
+// bits of a BIT column, or as a geometry in the server's binary form.
+enum class FieldKind { Text, Binary, Bit, Geometry };
+
+// What the answer says of one of its columns.
+struct ResultField {
+    std::string name;     // as the answer titles it (an alias included)
+    std::string column;   // the table column it comes from; empty for an expression
+    std::string table;    // the table it comes from, as the statement named it
+    std::string database; // that table's database
+    FieldKind kind = FieldKind::Text;
+};
 
 class ResultTable {
 public:
@@ -38,6 +52,15 @@ public:
     // others read, who look at the columns only with the rows they count.
     void setColumnCount(int columns);
     int columnCount() const { return m_columns.load(std::memory_order_relaxed); }
+    // Set with the column count, by the same rule: before the first row.
+    void setFields(std::vector<ResultField> fields) { m_fields = std::move(fields); }
+    // Empty when the answer's columns were not described.
+    const std::vector<ResultField> &fields() const { return m_fields; }
+    FieldKind kind(int column) const
+    {
+        return column >= 0 && std::size_t(column) < m_fields.size() ? m_fields[std::size_t(column)].kind
+                                                                    : FieldKind::Text;
+    }
     // The cells are UTF-8 rather than the program's text. Set like the
     // column count, by the filling thread before its first row.
     void setUtf8(bool utf8) { m_utf8.store(utf8, std::memory_order_relaxed); }
@@ -59,6 +82,7 @@ public:
     void appendRow(const char *const *fields, const unsigned long *lengths);
     // Empty for NULL, an out-of-range row or column.
     std::string_view cell(std::size_t row, int column) const;
+    bool isNull(std::size_t row, int column) const;
 
     // Bytes of cell contents held (what the server sent, without framing).
     std::size_t payloadBytes() const { return m_payload; }
@@ -75,6 +99,7 @@ private:
     const char *&rowSlot(std::size_t row) const;
 
     std::atomic<int> m_columns{0};
+    std::vector<ResultField> m_fields;
     std::atomic<bool> m_utf8{false};
     std::vector<ColumnType> m_types;
     std::vector<std::unique_ptr<char[]>> m_chunks;

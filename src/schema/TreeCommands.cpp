@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/ErrorText.h"
+#include "db/RecordSet.h"
 #include "designer/NewTableWindow.h"
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
@@ -47,6 +48,20 @@ void openDesigner(MainWindow &window, int databaseItem)
     state.designTargetItem = databaseItem;
     state.designTargetDatabase = window.schemaTree->treeItemText(databaseItem);
     openModal<NewTableWindow>(window);
+}
+
+// The server lists the table as a view.
+bool isView(const TreeView *tree, int table)
+{
+    const int connection = appState().connection;
+    const Text statement = "select table_type from information_schema.tables where table_schema='" +
+                           sqlValue(connection, tree->treeItemText(tree->treeParent(table))) +
+                           "' and table_name='" + sqlValue(connection, tree->treeItemText(table)) + "'";
+    if (!execute(connection, statement)) return false;
+    const RecordSet rows = RecordSet::store(connection);
+    Text type;
+    readField(rows.handle(), 0, type);
+    return type == "VIEW";
 }
 
 } // namespace
@@ -111,6 +126,11 @@ void truncateTableCommand(MainWindow &window)
     const int table = currentTableItem(tree);
     if (table < 0) return;
     const Text name = qualifiedName(tree, table);
+    // truncate on a view fails with "doesn't exist", which says nothing.
+    if (isView(tree, table)) {
+        messageBox(name + " 是视图，视图没有自己的行，不能清空"_gbk);
+        return;
+    }
     if (!askYesNo("确定要清空表 "_gbk + name + " 吗？"_gbk)) return;
     if (execute(appState().connection, "truncate " + qualifiedSqlName(tree, table)))
         messageBox(name + "已清空"_gbk);

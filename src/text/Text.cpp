@@ -49,7 +49,18 @@ unsigned char foldAscii(unsigned char byte)
 
 bool sameAsciiFold(const Text &a, const Text &b)
 {
-    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size(), true);
+    if (a.size() != b.size()) return false;
+    // Only single-byte characters fold: the second byte of a double-byte
+    // character may be a letter that names another character.
+    for (std::size_t i = 0; i < a.size();) {
+        const std::size_t n = charLength(a, i);
+        if (n == 1
+                ? foldAscii(static_cast<unsigned char>(a[i])) != foldAscii(static_cast<unsigned char>(b[i]))
+                : a.compare(i, n, b, i, n) != 0)
+            return false;
+        i += n;
+    }
+    return true;
 }
 
 int textLength(const Text &text)

@@ -1,7 +1,10 @@
 #include "ui/ListModel.h"
 
+#include "db/FieldText.h"
 #include "text/Gbk.h"
 
+#include <QBrush>
+#include <QColor>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -36,6 +39,17 @@ QString shownText(std::string_view bytes)
     return fromGbk(bytes.substr(0, end)) + QChar(0x2026);
 }
 
+// A field that is not text as it shows: hexadecimal (a screenful of it in
+// the grid, all of it for cell()), a geometry in its text form.
+Text fieldText(FieldKind kind, std::string_view bytes, std::size_t hexLimit)
+{
+    if (kind == FieldKind::Geometry) {
+        std::string text;
+        if (geometryText(bytes, text)) return text;
+    }
+    return hexText(bytes, hexLimit);
+}
+
 QString shownUtf8(std::string_view bytes)
 {
     if (bytes.size() <= kShownBytes) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
@@ -68,12 +82,43 @@ std::string_view ListModel::cellView(int row, int column, std::string &scratch) 
     return beforeZero(storedView(row, column, scratch));
 }
 
+const ListModel::OverlayCell *ListModel::overlayAt(int row, int column) const
+{
+    if (m_overlay.empty() || row < 0 || row >= m_tableRows || column < 0 || column >= columnCount())
+        return nullptr;
+    auto it = m_overlay.find(overlayKey(row, m_columns[std::size_t(column)].id));
+    return it == m_overlay.end() ? nullptr : &it->second;
+}
+
+bool ListModel::cellIsNull(int row, int column) const
+{
+    if (row < 0 || row >= m_tableRows || column < 0 || column >= columnCount()) return false;
+    if (const OverlayCell *o = overlayAt(row, column)) return o->null;
+    const int source = m_columns[std::size_t(column)].source;
+    return source >= 0 && m_table.isNull(std::size_t(row), source);
+}
+
+FieldKind ListModel::cellKind(int row, int column) const
+{
+    if (row < 0 || row >= m_tableRows || column < 0 || column >= columnCount()) return FieldKind::Text;
+    const OverlayCell *o = overlayAt(row, column);
+    if (o && !o->raw) return FieldKind::Text;
+    return m_table.kind(m_columns[std::size_t(column)].source);
+}
+
+const ResultField *ListModel::columnField(int column) const
+{
+    if (column < 0 || column >= columnCount()) return nullptr;
+    const int source = m_columns[std::size_t(column)].source;
+    if (source < 0 || std::size_t(source) >= m_table.fields().size()) return nullptr;
+    return &m_table.fields()[std::size_t(source)];
+}
+
 bool ListModel::cellIsUtf8(int row, int column) const
 {
-    if (!m_table.utf8() || row < 0 || row >= m_tableRows || column < 0 || column >= columnCount())
-        return false;
-    const Column &col = m_columns[std::size_t(column)];
-    return col.source >= 0 && (m_overlay.empty() || !m_overlay.count(overlayKey(row, col.id)));
+    if (row < 0 || row >= m_tableRows || column < 0 || column >= columnCount()) return false;
+    if (const OverlayCell *o = overlayAt(row, column)) return o->utf8;
+    return m_table.utf8() && m_columns[std::size_t(column)].source >= 0;
 }
 
 std::string_view ListModel::storedView(int row, int column, std::string &scratch) const
@@ -81,10 +126,7 @@ std::string_view ListModel::storedView(int row, int column, std::string &scratch
     if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return {};
     if (row < m_tableRows) {
         const Column &col = m_columns[std::size_t(column)];
-        if (!m_overlay.empty()) {
-            auto it = m_overlay.find(overlayKey(row, col.id));
-            if (it != m_overlay.end()) return it->second;
-        }
+        if (const OverlayCell *o = overlayAt(row, column)) return o->bytes;
         if (col.source == kRowNumber) {
             scratch = toText(row + 1);
             return scratch;
@@ -106,11 +148,19 @@ ResultTable::ColumnType ListModel::columnType(int column) const
 QVariant ListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const bool null = cellIsNull(index.row(), index.column());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        // NULL reads differently from an empty text.
+        if (null) return QStringLiteral("NULL");
         std::string scratch;
+        const FieldKind kind = cellKind(index.row(), index.column());
+        if (kind != FieldKind::Text)
+            return fromGbk(
+                fieldText(kind, storedView(index.row(), index.column(), scratch), kShownBytes / 2));
         const std::string_view bytes = cellView(index.row(), index.column(), scratch);
         return cellIsUtf8(index.row(), index.column()) ? shownUtf8(bytes) : shownText(bytes);
     }
+    if (role == Qt::ForegroundRole && null) return QBrush(QColor(Qt::gray));
     if (role == Qt::CheckStateRole && m_checkable && index.column() == 0)
         return checkState(index.row()) ? Qt::Checked : Qt::Unchecked;
     return {};
@@ -165,19 +215,30 @@ void ListModel::setCell(int row, int column, const Text &text)
 {
     if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return;
     if (row < m_tableRows) {
-        m_overlay[overlayKey(row, m_columns[std::size_t(column)].id)] = text;
+        m_overlay[overlayKey(row, m_columns[std::size_t(column)].id)] = OverlayCell{text, false, false};
     } else {
         std::vector<Text> &cells = m_rows[std::size_t(row - m_tableRows)];
         if (cells.size() <= std::size_t(column)) cells.resize(std::size_t(column) + 1);
         cells[std::size_t(column)] = text;
     }
     const QModelIndex at = index(row, column);
-    emit dataChanged(at, at, {Qt::DisplayRole});
+    emit dataChanged(at, at, {Qt::DisplayRole, Qt::ForegroundRole});
+}
+
+void ListModel::setCellValue(int row, int column, const Text &bytes, bool null, bool utf8)
+{
+    if (row < 0 || column < 0 || row >= m_tableRows || column >= columnCount()) return;
+    m_overlay[overlayKey(row, m_columns[std::size_t(column)].id)] = OverlayCell{bytes, null, true, utf8};
+    const QModelIndex at = index(row, column);
+    emit dataChanged(at, at, {Qt::DisplayRole, Qt::ForegroundRole});
 }
 
 Text ListModel::cell(int row, int column) const
 {
     std::string scratch;
+    if (cellIsNull(row, column)) return {};
+    const FieldKind kind = cellKind(row, column);
+    if (kind != FieldKind::Text) return fieldText(kind, storedView(row, column, scratch), 0);
     const std::string_view bytes = cellView(row, column, scratch);
     return cellIsUtf8(row, column) ? utf8ToGbk(bytes) : Text(bytes);
 }
@@ -256,6 +317,19 @@ void ListModel::setColumns(const std::vector<Text> &titles)
     m_columns.reserve(titles.size());
     for (const Text &title : titles)
         m_columns.push_back(Column{title, m_nextColumnId++, kNothing});
+    for (std::vector<Text> &cells : m_rows)
+        cells.clear();
+    m_overlay.clear();
+    endResetModel();
+}
+
+void ListModel::setNumberedColumns(const std::vector<Text> &titles)
+{
+    beginResetModel();
+    m_columns.clear();
+    m_columns.reserve(titles.size());
+    for (std::size_t j = 0; j < titles.size(); ++j)
+        m_columns.push_back(Column{titles[j], m_nextColumnId++, j == 0 ? int(kRowNumber) : int(j) - 1});
     for (std::vector<Text> &cells : m_rows)
         cells.clear();
     m_overlay.clear();

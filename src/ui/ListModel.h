@@ -37,7 +37,20 @@ public:
     int appendRow(const Text &text);
     void setCell(int row, int column, const Text &text);
     // The cell's bytes up to the first zero byte; empty when out of range.
+    // A field that is not text gives its text as shown (hexadecimal, or a
+    // geometry's text form); a NULL gives the empty text.
     Text cell(int row, int column) const;
+    // A NULL of the numbered block, or one put there with setCellValue.
+    bool cellIsNull(int row, int column) const;
+    // How the field shown in the column reads; Text outside the numbered block.
+    FieldKind cellKind(int row, int column) const;
+    // What the answer says of the field that a column of the numbered block
+    // shows; null for column 0 and for columns without a field.
+    const ResultField *columnField(int column) const;
+    // A numbered row's cell takes a field's bytes as the server sent them
+    // (read as the column's field reads; UTF-8 from a utf8mb4 connection),
+    // or NULL.
+    void setCellValue(int row, int column, const Text &bytes, bool null, bool utf8 = false);
     // True when the stored bytes go on after a zero byte, so cell() is not
     // the whole value.
     bool cellHoldsZero(int row, int column) const;
@@ -51,6 +64,9 @@ public:
     // the new columns until the next fill.
     void setColumns(const std::vector<Text> &titles);
     Text columnTitle(int column) const;
+    // Replaces the columns by these titles, column j showing field j - 1 of
+    // the numbered block (column 0 its row number); rows stay.
+    void setNumberedColumns(const std::vector<Text> &titles);
 
     // Replaces all rows by a numbered view of `table` (one notification).
     void setNumberedRows(ResultTable &&table);
@@ -91,7 +107,14 @@ private:
 
     ResultTable m_table; // rows 0 .. m_table.rowCount() - 1
     int m_tableRows = 0;
-    std::unordered_map<std::uint64_t, Text> m_overlay;
+    struct OverlayCell {
+        Text bytes;
+        bool null = false;
+        bool raw = false;  // the field's bytes, read as the column's field reads
+        bool utf8 = false; // those bytes are UTF-8
+    };
+    const OverlayCell *overlayAt(int row, int column) const;
+    std::unordered_map<std::uint64_t, OverlayCell> m_overlay;
     std::vector<std::vector<Text>> m_rows; // the rows after the numbered block
     std::vector<std::uint8_t> m_checks;    // grows on demand; missing = 0
 };

@@ -35,6 +35,9 @@ public:
     // Replaces all columns by these, with these widths, in one update of the
     // header: the same as deleting every column and appending each.
     void listSetColumns(const std::vector<Text> &titles, const std::vector<int> &widths);
+    // The same, keeping the rows: column j shows field j - 1 of the
+    // numbered rows.
+    void listSetNumberedColumns(const std::vector<Text> &titles, const std::vector<int> &widths);
     int listColumnCount() const;
     Text listColumnTitle(int column) const;
     int listColumnWidth(int column) const;

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/ErrorText.h"
 #include "db/RecordSet.h"
+#include "db/ResultTable.h"
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "text/Gbk.h"
@@ -18,39 +19,11 @@
 #include <QPlainTextEdit>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace morvane {
 
 namespace {
-
-// The grid column that holds the row's id: the one titled id, else the
-// table's first column.
-int idColumn(const ListView &grid)
-{
-    for (int c = 1; c < grid.listColumnCount(); ++c)
-        if (sameAsciiFold(grid.listColumnTitle(c), "id")) return c;
-    return 1;
-}
-
-// What the structure list says about the column titled `title`: its Type,
-// and its Key ("PRI" names every column of a primary key, "UNI" only a
-// one-column unique key).
-IdColumn describeIdColumn(const ListView &structure, const Text &title)
-{
-    IdColumn id;
-    int primaryParts = 0;
-    Text key;
-    for (int r = 0; r < structure.listRowCount(); ++r) {
-        if (structure.listCell(r, 3) == "PRI") ++primaryParts;
-        if (!id.known && sameAsciiFold(structure.listCell(r, 1), title)) {
-            id.known = true;
-            id.numeric = isNumericColumnType(structure.listCell(r, 2));
-            key = structure.listCell(r, 3);
-        }
-    }
-    id.unique = id.known && ((key == "PRI" && primaryParts == 1) || key == "UNI");
-    return id;
-}
 
 const Text &refusedValueText()
 {
@@ -65,29 +38,6 @@ const Text &replacedValueText()
         "这个单元格的内容里有服务器换成了“?”的字符（连接字符集gbk装不下它们），不能在这里修改；"
         "请在设置的mysql设置里把连接字符集改为自动或utf8mb4"_gbk;
     return text;
-}
-
-// Over a gbk connection the server sends "?" for every character that gbk
-// lacks, so a value that holds "?" and comes from a column whose character
-// set has more than gbk may have lost characters: written back, it would
-// store the "?". The server says which character set the column has; a
-// column it does not describe (a query edited by hand) is taken as it is.
-bool mayHoldReplacedCharacters(int connection, const Text &column, const Text &value)
-{
-    if (value.find('?') == Text::npos || speaksUtf8(connection) || connection == 0) return false;
-    const AppState &state = appState();
-    const Text statement = "select character_set_name from information_schema.columns where table_schema='" +
-                           sqlValue(connection, state.openedDatabase) + "' and table_name='" +
-                           sqlValue(connection, state.openedTable) + "' and column_name='" +
-                           sqlValue(connection, column) + "'";
-    if (!execute(connection, statement)) return false;
-    const RecordSet rows = RecordSet::store(connection);
-    Text charset;
-    readField(rows.handle(), 0, charset);
-    // Binary columns (no character set) come as they are.
-    for (const char *within : {"", "gbk", "gb2312", "ascii"})
-        if (sameAsciiFold(charset, within)) return false;
-    return true;
 }
 
 const Text &cutValueText()
@@ -156,18 +106,90 @@ std::int64_t runUpdate(int connection, const Text &statement)
     return std::max<std::int64_t>(matched, 0);
 }
 
-// The pressed cell shows the stored value; with the composed template,
-// every row of the same id too when more than one was changed.
-void patchGrid(ListView &grid, const CellEditState &edit, const CellEditPlan &plan, std::int64_t matched)
+// The pressed row as the server now stores it, read back by its key, in
+// every column of the grid that shows a column of the table; when the row
+// cannot be read back, the pressed cell shows the value as it was sent.
+void readBackRow(MainWindow &window, const CellEditState &edit, const CellEditPlan &plan)
 {
+    ListView &grid = *window.dataGrid;
+    ListModel &model = *grid.listModel();
     const int row = appState().clickedCellRow;
-    const int column = appState().clickedCellColumn;
-    grid.listSetCell(row, column, plan.value);
-    if (matched > 1 && plan.composed) {
-        for (int r = 0; r < grid.listRowCount(); ++r)
-            if (r != row && grid.listCell(r, edit.idColumn) == edit.id)
-                grid.listSetCell(r, column, plan.value);
+    const AppState &state = appState();
+    std::vector<Text> columns;
+    std::vector<int> shownIn;
+    for (int c = 1; c < grid.listColumnCount(); ++c) {
+        const ResultField *field = model.columnField(c);
+        if (field && !field->column.empty() && field->table == state.openedTable &&
+            field->database == state.openedDatabase) {
+            columns.push_back(sqlName(field->column));
+            shownIn.push_back(c);
+        }
     }
+    const int connection = state.connection;
+    ResultTable stored;
+    if (!columns.empty() && !plan.readBackWhere.empty() &&
+        execute(connection, readBackStatement(edit.table, columns, plan.readBackWhere)) &&
+        fetchResultTable(connection, stored) && stored.rowCount() == 1) {
+        for (std::size_t i = 0; i < shownIn.size(); ++i)
+            model.setCellValue(row, shownIn[i], Text(stored.cell(0, int(i))), stored.isNull(0, int(i)),
+                               stored.utf8());
+        return;
+    }
+    if (plan.composed) grid.listSetCell(row, appState().clickedCellColumn, plan.value);
+}
+
+const OpenedColumn *findColumn(const std::vector<OpenedColumn> &columns, const Text &name)
+{
+    for (const OpenedColumn &c : columns)
+        if (sameAsciiFold(c.name, name)) return &c;
+    return nullptr;
+}
+
+bool isBitType(const Text &type)
+{
+    return sameAsciiFold(type.substr(0, 3), "bit") && (type.size() == 3 || type[3] == '(');
+}
+
+// A key value as its column compares: bytes as a hexadecimal literal, a
+// number bare in a numeric column, anything else quoted.
+Text keyLiteral(const Text &shown, FieldKind kind, const OpenedColumn &column, const LiteralOf &literalOf)
+{
+    if (kind == FieldKind::Binary || kind == FieldKind::Bit) return "x'" + shown.substr(2) + "'";
+    if (isNumericColumnType(column.type) && isPlainNumber(shown)) return shown;
+    return "'" + literalOf(shown) + "'";
+}
+
+Text refusalFor(const char *before, const Text &name, const char *after)
+{
+    return utf8ToGbk(before) + name + utf8ToGbk(after);
+}
+
+// Every column of the key, with the pressed row's value typed as its
+// column reads it; the reason when the row cannot be named so.
+Text rowKey(const PressedCell &cell, const std::vector<OpenedColumn> &columns, const std::vector<Text> &key,
+            const LiteralOf &literalOf, std::vector<KeyValue> &values)
+{
+    for (const Text &part : key) {
+        int at = -1;
+        for (std::size_t i = 0; i < cell.fields.size() && at < 0; ++i) {
+            const ResultField &f = cell.fields[i];
+            if (sameAsciiFold(f.column, part) && f.table == cell.tableName && f.database == cell.database)
+                at = int(i);
+        }
+        const OpenedColumn *keyColumn = findColumn(columns, part);
+        if (at < 0 || !keyColumn)
+            return refusalFor("查询结果里没有键列 ", sqlName(part), "，无法确定要修改的是哪一行");
+        bool null = false;
+        const Text shown = cell.valueOf ? cell.valueOf(at, null) : Text();
+        if (null) return refusalFor("这一行的键列 ", sqlName(part), " 是NULL，无法确定要修改的是哪一行");
+        const FieldKind kind = cell.fields[std::size_t(at)].kind;
+        if (kind == FieldKind::Text && mayHaveLostCharacters(shown, keyColumn->collation, cell.utf8))
+            return refusalFor("这一行的键列 ", sqlName(part),
+                              " 里有服务器换成了“?”的字符（连接字符集装不下它们），"
+                              "它可能指向另一行，不能在这里修改");
+        values.push_back({sqlName(keyColumn->name), keyLiteral(shown, kind, *keyColumn, literalOf)});
+    }
+    return {};
 }
 
 } // namespace
@@ -175,33 +197,43 @@ void patchGrid(ListView &grid, const CellEditState &edit, const CellEditPlan &pl
 void prepareCellEdit(MainWindow &window, int x, int y)
 {
     ListView &grid = *window.dataGrid;
+    const ListModel &model = *grid.listModel();
     int row = -1;
     int column = -1;
     grid.listCellAt(x, y, row, column);
     const int connection = appState().connection;
+    const AppState &state = appState();
 
     CellEditState edit;
     edit.prepared = true;
     edit.value = grid.listCell(row, column);
     edit.console = consoleValue(edit.value);
-    // The grid gives a cell's bytes up to a zero byte; the rest cannot come
-    // back through the console either.
-    if (grid.listModel()->cellHoldsZero(row, column)) edit.console.faithful = false;
+    // The grid gives a text cell's bytes up to a zero byte; the rest cannot
+    // come back through the console either.
+    if (model.cellKind(row, column) == FieldKind::Text && model.cellHoldsZero(row, column))
+        edit.console.faithful = false;
     // Over gbk what gbk lacks goes out as "?": bytes of a binary value that
     // read as such characters cannot come back either.
     if (!speaksUtf8(connection) && withinGbk(edit.value) != edit.value) edit.console.faithful = false;
     setText(window.sqlConsole, edit.console.shown);
 
-    edit.idColumn = idColumn(grid);
-    edit.id = grid.listCell(row, edit.idColumn);
-    const IdColumn id = describeIdColumn(*window.structureList, grid.listColumnTitle(edit.idColumn));
-    composeCellTemplate(edit, openedTableName(window), grid.listColumnTitle(column), id,
-                        [connection](const Text &v) { return sqlValue(connection, v); });
+    PressedCell cell;
+    cell.table = openedTableName(window);
+    cell.database = state.openedDatabase;
+    cell.tableName = state.openedTable;
+    cell.columns = &state.openedColumns;
+    cell.key = &state.openedKey;
+    cell.fields = model.numberedTable().fields();
+    cell.title = grid.listColumnTitle(column);
+    cell.field = row >= 0 && column > 0 && model.columnField(column) ? column - 1 : -1;
+    cell.utf8 = speaksUtf8(connection);
+    cell.valueOf = [&](int field, bool &null) {
+        null = model.cellIsNull(row, field + 1);
+        return model.cell(row, field + 1);
+    };
+    composeCellTemplate(edit, cell, [connection](const Text &v) { return sqlValue(connection, v); });
     setText(window.updateTemplateBox, edit.statement);
     edit.shownStatement = getText(window.updateTemplateBox);
-
-    edit.replaced = row >= 0 && column > 0 &&
-                    mayHoldReplacedCharacters(connection, grid.listColumnTitle(column), edit.value);
 
     appState().clickedCellRow = row;
     appState().clickedCellColumn = column;
@@ -212,21 +244,86 @@ void prepareCellEdit(MainWindow &window, int x, int y)
     if (replaced) messageAfterPress(window, replacedValueText());
 }
 
-void composeCellTemplate(CellEditState &edit, const Text &table, const Text &columnTitle, const IdColumn &id,
-                         const LiteralOf &literalOf)
+void composeCellTemplate(CellEditState &edit, const PressedCell &cell, const LiteralOf &literalOf)
 {
-    // A number compares bare with a numeric column; anything else is quoted,
-    // so a text id matches itself only ('7' not '007' or '7.0'). An empty id
-    // (no row, or NULL) stays empty and the server refuses the statement.
-    Text literal = edit.id;
-    const bool bare = edit.id.empty() || (isPlainNumber(edit.id) && (id.numeric || !id.known));
-    if (!bare) literal = "'" + literalOf(edit.id) + "'";
-    edit.uniqueRow = id.unique && (bare || !id.numeric);
-    edit.table = table;
-    edit.where = "id=" + literal;
-    const Text head = "update " + edit.table + " set " + sqlNameOrEmpty(columnTitle) + "='";
+    static const std::vector<OpenedColumn> noColumns;
+    static const std::vector<Text> noKey;
+    const std::vector<OpenedColumn> &columns = cell.columns ? *cell.columns : noColumns;
+    const std::vector<Text> &key = cell.key ? *cell.key : noKey;
+    edit.table = cell.table;
+    edit.refusal.clear();
+    edit.key.clear();
+    edit.bitValue = false;
+
+    // The column the value came from, by the answer's own description.
+    const ResultField *field = cell.field >= 0 && std::size_t(cell.field) < cell.fields.size()
+                                   ? &cell.fields[std::size_t(cell.field)]
+                                   : nullptr;
+    const OpenedColumn *target = nullptr;
+    if (field && !field->column.empty() && field->table == cell.tableName && field->database == cell.database)
+        target = findColumn(columns, field->column);
+    edit.column = sqlNameOrEmpty(target ? target->name : cell.title);
+    if (!target)
+        edit.refusal = refusalFor("这一列不是表 ", cell.table, " 的字段，不能在这里修改");
+    else if (field->kind == FieldKind::Binary)
+        edit.refusal = utf8ToGbk("这一列是二进制数据，显示的是它的十六进制，不能在这里修改");
+    else if (field->kind == FieldKind::Geometry)
+        edit.refusal = utf8ToGbk("这一列是几何数据，显示的是它的文字形式，不能在这里修改");
+    else if (key.empty())
+        edit.refusal =
+            refusalFor("表 ", cell.table, " 没有主键，也没有各列都不为空的唯一键，无法只修改这一行");
+    edit.bitValue = target && isBitType(target->type);
+    // Over gbk the server sends "?" for every character that gbk lacks: a
+    // value with "?" from a column whose character set has more than gbk may
+    // have lost characters, and written back it would store the "?".
+    edit.replaced = target && field->kind == FieldKind::Text &&
+                    mayHaveLostCharacters(edit.value, target->collation, cell.utf8);
+
+    if (edit.refusal.empty()) edit.refusal = rowKey(cell, columns, key, literalOf, edit.key);
+    Text where;
+    for (const KeyValue &part : edit.key)
+        where += (where.empty() ? "" : " and ") + part.column + "=" + part.literal;
+    if (!edit.refusal.empty()) edit.key.clear();
+    edit.where = edit.refusal.empty() ? where : Text();
+    const Text head = "update " + edit.table + " set " + edit.column + "=";
     edit.valueAt = head.size();
-    edit.statement = head + cellValuePlaceholder() + "' where " + edit.where;
+    edit.statement = head + "'" + cellValuePlaceholder() + "' where " + edit.where;
+}
+
+Text bitLiteral(const Text &value)
+{
+    auto all = [](const Text &t, std::size_t from, std::size_t to, const char *set) {
+        if (from >= to) return false;
+        for (std::size_t i = from; i < to; ++i)
+            if (!std::strchr(set, t[i]) || t[i] == 0) return false;
+        return true;
+    };
+    if (all(value, 0, value.size(), "0123456789")) return value;
+    if (value.size() > 2 && (value.compare(0, 2, "0x") == 0 || value.compare(0, 2, "0X") == 0) &&
+        all(value, 2, value.size(), "0123456789abcdefABCDEF"))
+        return value;
+    if (value.size() >= 3 && (value[0] == 'b' || value[0] == 'B') && value[1] == '\'' &&
+        value.back() == '\'' && (value.size() == 3 || all(value, 2, value.size() - 1, "01")))
+        return value;
+    return {};
+}
+
+bool mayHaveLostCharacters(const Text &value, const Text &collation, bool utf8)
+{
+    if (utf8 || value.find('?') == Text::npos) return false;
+    const Text charset = collation.substr(0, collation.find('_'));
+    // Character sets within GBK, and columns of bytes, come as they are.
+    for (const char *within : {"", "gbk", "gb2312", "ascii", "binary"})
+        if (sameAsciiFold(charset, within)) return false;
+    return true;
+}
+
+Text readBackStatement(const Text &table, const std::vector<Text> &columns, const Text &where)
+{
+    Text list;
+    for (const Text &c : columns)
+        list += (list.empty() ? "" : ", ") + c;
+    return "select " + list + " from " + table + " where " + where;
 }
 
 CellEditPlan planCellEdit(const CellEditState &edit, const Text &console, const Text &templateBox,
@@ -245,30 +342,44 @@ CellEditPlan planCellEdit(const CellEditState &edit, const Text &console, const 
         plan.refusal = replacedValueText();
         return plan;
     }
+    plan.composed = edit.prepared && templateBox == edit.shownStatement;
+    if (plan.composed && !edit.refusal.empty()) {
+        plan.refusal = edit.refusal;
+        return plan;
+    }
     plan.value = edit.prepared ? valueFromConsole(edit.value, edit.console, console) : console;
-    const Text literal = literalOf(plan.value);
 
     // The composed template takes the value at the one place it was written
-    // for. A template edited by hand takes it wherever a placeholder stands
-    // as a whole quoted value ('[编辑框内容]'), never inside a name, another
+    // for, typed as its column reads it, and names one row by its key. A
+    // template edited by hand takes it wherever a placeholder stands as a
+    // whole quoted value ('[编辑框内容]'), never inside a name, another
     // literal or a comment; and since its condition is the user's, the rows
     // it names are counted first.
-    plan.composed = edit.prepared && templateBox == edit.shownStatement;
-    Text table;
-    Text where;
-    bool count = false;
     if (plan.composed) {
-        const std::size_t length = cellValuePlaceholder().size();
+        Text literal = "'" + literalOf(plan.value) + "'";
+        if (edit.bitValue) {
+            literal = bitLiteral(plan.value);
+            if (literal.empty()) {
+                plan.refusal = utf8ToGbk("BIT列的值要写成十进制数字、0x十六进制或b'二进制'");
+                return plan;
+            }
+        }
+        const std::size_t length = cellValuePlaceholder().size() + 2;
         plan.update =
             edit.statement.substr(0, edit.valueAt) + literal + edit.statement.substr(edit.valueAt + length);
-        table = edit.table;
-        where = edit.where;
-        count = !edit.uniqueRow;
-    } else {
-        plan.update = fillPlaceholders(templateBox, valuePlaceholders(templateBox), literal);
-        count = updateTarget(plan.update, table, where);
+        // The row keeps its key unless the edit changed a column of it.
+        for (const KeyValue &part : edit.key)
+            plan.readBackWhere += (plan.readBackWhere.empty() ? "" : " and ") + part.column + "=" +
+                                  (sameAsciiFold(part.column, edit.column) ? literal : part.literal);
+        return plan;
     }
-    if (count) plan.count = "select count(*) from " + table + (where.empty() ? Text() : " where " + where);
+    plan.update = fillPlaceholders(templateBox, valuePlaceholders(templateBox), literalOf(plan.value));
+    Text table;
+    Text where;
+    if (updateTarget(plan.update, table, where))
+        plan.count = "select count(*) from " + table + (where.empty() ? Text() : " where " + where);
+    // Pressed on this grid: the pressed row is read back by its key as it was.
+    if (edit.prepared && edit.refusal.empty()) plan.readBackWhere = edit.where;
     return plan;
 }
 
@@ -288,7 +399,7 @@ void applyCellEdit(MainWindow &window)
     const std::int64_t matched = runUpdate(connection, plan.update);
     if (matched == 0) return;
 
-    patchGrid(*window.dataGrid, edit, plan, matched);
+    if (edit.prepared) readBackRow(window, edit, plan);
     // The console now stands for the stored value, so a second click stores
     // the same value again.
     if (edit.prepared) {

@@ -5,6 +5,7 @@
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "text/Gbk.h"
+#include "ui/Dialogs.h"
 #include "ui/ListView.h"
 #include "ui/Widgets.h"
 #include "workspace/TableView.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <cstring>
 
 namespace morvane {
 
@@ -31,7 +33,90 @@ Text columnDefinition(MainWindow &window, const char *verb)
     return s;
 }
 
+ColumnBoxes readBoxes(MainWindow &window)
+{
+    ColumnBoxes b;
+    b.name = getText(window.columnNameBox);
+    b.type = getText(window.columnTypeBox);
+    b.defaultText = getText(window.defaultBox);
+    b.comment = getText(window.commentBox);
+    b.unsignedTicked = isChecked(window.unsignedCheck);
+    b.uniqueTicked = isChecked(window.uniqueCheck);
+    return b;
+}
+
+bool holdsWord(const Text &text, const char *word)
+{
+    return findText(text, word, 1, true) != -1;
+}
+
+// Types whose values are characters, with a character set and collation.
+bool isCharacterType(const Text &type)
+{
+    static const char *const kTypes[] = {"char",          "varchar",  "tinytext", "text",
+                                         "mediumtext",    "longtext", "enum",     "set",
+                                         "national char", "nchar",    "nvarchar", "character"};
+    for (const char *t : kTypes) {
+        const std::size_t n = std::strlen(t);
+        if (type.size() >= n && sameAsciiFold(type.substr(0, n), t) &&
+            (type.size() == n || type[n] == '(' || type[n] == ' '))
+            return true;
+    }
+    return false;
+}
+
+const OpenedColumn *openedColumn(const Text &name)
+{
+    for (const OpenedColumn &c : appState().openedColumns)
+        if (sameAsciiFold(c.name, name)) return &c;
+    return nullptr;
+}
+
 } // namespace
+
+Text loadedDefaultText(const Text &shownDefault)
+{
+    return shownDefault.empty() ? Text("''") : shownDefault;
+}
+
+Text composeModifyColumn(const Text &table, const ColumnBoxes &boxes, const OpenedColumn *column,
+                         const Text &commentLiteral, std::vector<Text> &losses)
+{
+    losses.clear();
+    Text s = "alter table " + table + " modify " + sqlNameOrEmpty(boxes.name) + " " + boxes.type;
+    const bool hasUnsigned = holdsWord(boxes.type, "unsigned");
+    if (boxes.unsignedTicked && !(column && hasUnsigned)) s += " unsigned";
+    if (!column) {
+        s += " not null default " + boxes.defaultText;
+        if (boxes.uniqueTicked) s += " UNIQUE";
+        return s + " comment '" + commentLiteral + "'";
+    }
+    // Whatever the boxes do not show stays as the server reports it.
+    if (!column->collation.empty()) {
+        if (isCharacterType(boxes.type))
+            s += " collate " + column->collation;
+        else
+            losses.push_back("字符集和排序规则 "_gbk + column->collation);
+    }
+    if (holdsWord(column->type, "unsigned") && !hasUnsigned && !boxes.unsignedTicked)
+        losses.push_back("unsigned");
+    s += column->nullable ? " null" : " not null";
+    if (boxes.defaultText != loadedDefaultText(column->shownDefault))
+        s += " default " + boxes.defaultText;
+    else if (column->hasDefault)
+        s += " default " + column->defaultValue;
+    const int onUpdate = findText(column->extra, "on update ", 1, true);
+    if (onUpdate != -1) s += " " + column->extra.substr(std::size_t(onUpdate - 1));
+    if (holdsWord(column->extra, "auto_increment")) s += " auto_increment";
+    if (holdsWord(column->extra, "virtual generated") || holdsWord(column->extra, "stored generated"))
+        losses.push_back("生成列的表达式"_gbk);
+    // A second unique index on the same column would only slow writes down.
+    if (boxes.uniqueTicked && !column->uniqueAlone) s += " UNIQUE";
+    s += " comment '" + commentLiteral + "'";
+    // The grammar has a column's CHECK last.
+    if (!column->check.empty()) s += " check (" + column->check + ")";
+    return s;
+}
 
 const Text &columnTypeList()
 {
@@ -77,7 +162,11 @@ Text buildAddColumnStatement(MainWindow &window)
 
 Text buildModifyColumnStatement(MainWindow &window)
 {
-    const Text s = columnDefinition(window, " modify ");
+    refreshOpenedColumns();
+    std::vector<Text> losses;
+    const ColumnBoxes boxes = readBoxes(window);
+    const Text s = composeModifyColumn(openedTableName(window), boxes, openedColumn(boxes.name),
+                                       sqlValue(appState().connection, boxes.comment), losses);
     setText(window.sqlConsole, s);
     return s;
 }
@@ -90,7 +179,18 @@ void addColumn(MainWindow &window)
 
 void modifyColumn(MainWindow &window)
 {
-    buildModifyColumnStatement(window);
+    refreshOpenedColumns();
+    std::vector<Text> losses;
+    const ColumnBoxes boxes = readBoxes(window);
+    const Text s = composeModifyColumn(openedTableName(window), boxes, openedColumn(boxes.name),
+                                       sqlValue(appState().connection, boxes.comment), losses);
+    setText(window.sqlConsole, s);
+    if (!losses.empty()) {
+        Text lost;
+        for (const Text &l : losses)
+            lost += (lost.empty() ? "" : "、"_gbk) + l;
+        if (!askYesNo("这样修改会去掉这一列的"_gbk + lost + "，确定吗？"_gbk)) return;
+    }
     runSqlConsole(window);
 }
 
@@ -109,7 +209,7 @@ void onStructureListDoubleClicked(MainWindow &window)
     setText(window.columnTypeBox, list.listCell(row, 2));
     setText(window.commentBox, list.listCell(row, 6));
     const Text defaultValue = list.listCell(row, 4);
-    setText(window.defaultBox, defaultValue.empty() ? Text("''") : defaultValue);
+    setText(window.defaultBox, loadedDefaultText(defaultValue));
     setChecked(window.uniqueCheck, list.listCell(row, 3) == "UNI" ? 1 : 0);
 }
 

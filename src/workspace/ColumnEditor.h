@@ -1,6 +1,9 @@
 #pragma once
 // The column type catalogue and the column editor of the structure tab.
+#include "mainwindow/AppState.h"
 #include "text/Text.h"
+
+#include <vector>
 
 class QComboBox;
 
@@ -13,6 +16,24 @@ const Text &columnTypeList();
 void fillTypeCombo(QComboBox *combo);
 Text typeOfTypeLine(const Text &line);
 Text defaultForTypeLine(const Text &line);
+
+// What the column editor's boxes hold.
+struct ColumnBoxes {
+    Text name;
+    Text type;
+    Text defaultText;
+    Text comment;
+    bool unsignedTicked = false;
+    bool uniqueTicked = false;
+};
+// What a double-click on the structure list puts into the default box.
+Text loadedDefaultText(const Text &shownDefault);
+// "alter table T modify …" for a column the table has, from its definition
+// as the server reports it, changed only where the boxes differ from what
+// loading the column put there; with `column` null, the boxes alone as for
+// a new column. `losses` names what the statement would drop.
+Text composeModifyColumn(const Text &table, const ColumnBoxes &boxes, const OpenedColumn *column,
+                         const Text &commentLiteral, std::vector<Text> &losses);
 
 Text buildAddColumnStatement(MainWindow &window);
 Text buildModifyColumnStatement(MainWindow &window);

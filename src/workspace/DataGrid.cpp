@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow.h"
 #include "text/Gbk.h"
 #include "ui/Dialogs.h"
+#include "ui/ListModel.h"
 #include "ui/ListView.h"
 #include "ui/Widgets.h"
 
@@ -16,9 +17,28 @@
 
 namespace morvane {
 
+bool titlesForResult(const std::vector<Text> &gridTitles, const std::vector<ResultField> &fields,
+                     std::vector<Text> &titles, std::vector<int> &widths)
+{
+    if (fields.empty()) return false;
+    bool same = gridTitles.size() == fields.size() + 1;
+    for (std::size_t j = 0; same && j < fields.size(); ++j)
+        same = gridTitles[j + 1] == fields[j].name;
+    if (same) return false;
+    titles = {"序"_gbk};
+    widths = {50};
+    for (const ResultField &field : fields) {
+        titles.push_back(field.name);
+        widths.push_back(textLength(field.name) * 12);
+    }
+    return true;
+}
+
 void runGridQuery(MainWindow &window, const Text &statement)
 {
     ListView &grid = *window.dataGrid;
+    // The rows move: a prepared edit no longer names the cell it was made on.
+    appState().cellEdit.prepared = false;
     // The old rows go first, so a big answer never sits in memory twice.
     grid.listClearRows();
     const int connection = appState().connection;
@@ -29,6 +49,15 @@ void runGridQuery(MainWindow &window, const Text &statement)
     const bool filled = grid.listFetchNumberedRows(
         [connection](ResultTable &rows) { return fetchResultTable(connection, rows); });
     if (!filled && fetchRanOutOfMemory(connection)) messageBox("结果太大，内存不足，无法显示"_gbk);
+    // A statement that selects other columns than the table's gets the
+    // answer's own titles, so no value stands under another column's name.
+    std::vector<Text> gridTitles;
+    for (int c = 0; c < grid.listColumnCount(); ++c)
+        gridTitles.push_back(grid.listColumnTitle(c));
+    std::vector<Text> titles;
+    std::vector<int> widths;
+    if (titlesForResult(gridTitles, grid.listModel()->numberedTable().fields(), titles, widths))
+        grid.listSetNumberedColumns(titles, widths);
 }
 
 void runQueryButton(MainWindow &window)

@@ -383,8 +383,8 @@ TEST_F(Characters, GbkChoiceRefusesCellsTheServerReplaced)
     EXPECT_EQ(hexAt("t", "v", 2), hexOf("中文!"));
     EXPECT_EQ(f.dialogs.messages.size(), 2u);
 
-    // Bytes of a binary value that read as characters beyond gbk would go
-    // out as "?": refused like any bytes the console cannot give back.
+    // Bytes of a binary value (those that would read as characters beyond
+    // gbk too) show in hexadecimal and are not edited as text.
     execUtf8("create table " + db.name() + ".b (id int primary key, b blob)");
     execUtf8("insert into " + db.name() + ".b values (1, 0x41A2E3), (2, 0x81308130)");
     populateSchemaTree(w(), "");
@@ -392,9 +392,10 @@ TEST_F(Characters, GbkChoiceRefusesCellsTheServerReplaced)
     for (int row : {0, 1}) {
         f.dialogs.messages.clear();
         pressCell(row, 2);
+        EXPECT_EQ(gbkToUtf8(getText(w().sqlConsole)), row == 0 ? "0x41A2E3" : "0x81308130");
+        QTest::mouseClick(w().updateButton, Qt::LeftButton);
         ASSERT_EQ(f.dialogs.messages.size(), 1u) << row;
         EXPECT_NE(f.dialogs.messages[0].find("不能在这里修改"), std::string::npos);
-        QTest::mouseClick(w().updateButton, Qt::LeftButton);
     }
     EXPECT_EQ(hexAt("b", "b", 1), "41A2E3");
     EXPECT_EQ(hexAt("b", "b", 2), "81308130");

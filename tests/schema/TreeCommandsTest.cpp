@@ -200,6 +200,18 @@ TEST_P(TableCommandsTest, TruncateTableAsksFirst)
     f.command(item, f.window->tableMenu, f.window->truncateTableAction);
     EXPECT_EQ(f.dialogs.messages, (std::vector<std::string>{qualified + "已清空", "删除表失败"}));
     EXPECT_EQ(f.child(dbItem, table), item);
+
+    // A view has no rows of its own: said so, without asking first.
+    adminExec("create table " + utf8ToGbk(quotedName(db.name())) + ".base (id int)");
+    adminExec("insert into " + utf8ToGbk(quotedName(db.name())) + ".base values (1)");
+    adminExec("create view " + q + " as select id from " + utf8ToGbk(quotedName(db.name())) + ".base");
+    f.dialogs.messages.clear();
+    f.dialogs.questions.clear();
+    f.command(item, f.window->tableMenu, f.window->truncateTableAction);
+    EXPECT_EQ(f.dialogs.messages,
+              std::vector<std::string>{qualified + " 是视图，视图没有自己的行，不能清空"});
+    EXPECT_TRUE(f.dialogs.questions.empty());
+    EXPECT_EQ(adminQueryValue("select count(*) from " + q), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TableCommandsTest,

@@ -335,6 +335,25 @@ TEST(TextOperations, TruncateToInt)
     EXPECT_EQ(truncateToInt(toNumber("14.9")), 14);
 }
 
+TEST(TextOperations, SameAsciiFoldFoldsOnlySingleByteCharacters)
+{
+    const struct {
+        Text a, b;
+        bool same;
+    } cases[] = {
+        {"Id", "iD", true},
+        {"", "", true},
+        {"\x81\x41", "\x81\x61", false}, // second bytes 'A' and 'a': two characters
+        {kSecondA + "Key", "\x81\x41kEY", true},
+        {kGrin + "X", kGrin + "x", true},
+        {kGrin, kHangul, false},
+        {"ab", "abc", false},
+        {"\x81", "\x81", true}, // a lone lead byte at the end
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sameAsciiFold(c.a, c.b), c.same) << shown(c.a) << " " << shown(c.b);
+}
+
 // ---- GBK conversions ----
 
 TEST(GbkConversion, KnownTexts)

@@ -111,6 +111,10 @@ TEST_F(LockWaitTest, CellEditWaitingForARowLockShowsItsHolderAndEndingItLetsTheE
 
 TEST_F(LockWaitTest, AlterWaitingForAMetadataLockShowsTheOpenTransactionAndEndingItLetsTheAlterFinish)
 {
+    // A run that stopped half-way may have left the plugin of the next test.
+    if (adminQueryValue("select count(*) from information_schema.plugins where plugin_name = "
+                        "'METADATA_LOCK_INFO'") == "1")
+        adminExec("uninstall soname 'metadata_lock_info'");
     OtherSession holder(db.name());
     holder.exec("begin");
     holder.exec("select * from t where id = 2");

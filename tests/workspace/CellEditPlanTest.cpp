@@ -17,67 +17,232 @@ Text literal(const Text &value)
     return sqlValue(0, value);
 }
 
-// The state a press on the cell of column `column` in the row whose id is
-// `id` leaves, for a cell holding `value`.
-CellEditState pressed(const char *column, const char *id, IdColumn idColumn, const Text &value = "old")
+// The table d.t and one row of it, as "select * from d.t" shows them.
+struct Column {
+    const char *name, *type, *collation;
+    FieldKind kind;
+    const char *value; // nullptr for NULL
+};
+const Column kColumns[] = {
+    {"id", "int(11)", "", FieldKind::Text, "7"},
+    {"name", "varchar(20)", "utf8mb4_general_ci", FieldKind::Text, "it's"},
+    {"amount", "decimal(5,1)", "", FieldKind::Text, "7.0"},
+    {"flag", "bit(8)", "", FieldKind::Bit, "0x01"},
+    {"raw", "varbinary(4)", "", FieldKind::Binary, "0x0A00"},
+    {"geo", "point", "", FieldKind::Geometry, "POINT(1 2)"},
+    {"my col", "varchar(5)", "latin1_bin", FieldKind::Text, "?"},
+    {"gb", "char(2)", "gbk_chinese_ci", FieldKind::Text, "a?"},
+    {"maybe", "int(11)", "", FieldKind::Text, nullptr},
+    {"mark", "varchar(5)", "utf8mb4_general_ci", FieldKind::Text, "a?"},
+};
+
+// The state a press on the cell of `column` leaves, with the table's key
+// `key`; `otherTable` makes the fields come from another table.
+CellEditState pressed(const char *column, std::vector<Text> key, const Text &value = "old", bool utf8 = false,
+                      const char *otherTable = nullptr)
 {
+    static std::vector<OpenedColumn> columns;
+    columns.clear();
+    PressedCell cell;
+    cell.table = "d.t";
+    cell.database = "d";
+    cell.tableName = "t";
+    for (const Column &c : kColumns) {
+        OpenedColumn o;
+        o.name = c.name;
+        o.type = c.type;
+        o.collation = c.collation;
+        columns.push_back(o);
+        cell.fields.push_back({c.name, c.name, otherTable ? otherTable : "t", "d", c.kind});
+        if (std::string(c.name) == column) cell.field = int(cell.fields.size()) - 1;
+    }
+    cell.columns = &columns;
+    cell.key = &key;
+    cell.title = cell.field < 0 ? "序"_gbk : Text(column);
+    cell.utf8 = utf8;
+    cell.valueOf = [](int field, bool &null) {
+        null = kColumns[field].value == nullptr;
+        return Text(null ? "" : kColumns[field].value);
+    };
     CellEditState edit;
     edit.prepared = true;
     edit.value = value;
     edit.console = consoleValue(value);
-    edit.id = utf8ToGbk(id);
-    composeCellTemplate(edit, "d.t", utf8ToGbk(column), idColumn, literal);
+    composeCellTemplate(edit, cell, literal);
     edit.shownStatement = edit.statement;
     return edit;
 }
-
-constexpr IdColumn kUniqueNumber{true, true, true};
-constexpr IdColumn kUniqueText{true, false, true};
-constexpr IdColumn kNumber{true, true, false};
-constexpr IdColumn kUnknown{false, false, false};
 
 TEST(CellEditPlan, ComposedTemplates)
 {
     const struct {
         const char *how;
-        const char *column, *id;
-        IdColumn idColumn;
-        const char *console, *statement, *count, *update;
+        const char *column;
+        std::vector<Text> key;
+        const char *console, *statement, *update, *readBack;
     } cases[] = {
-        {"uniqueNumericId", "name", "7", kUniqueNumber, "O'Brien",
-         "update d.t set name='[编辑框内容]' where id=7", "", "update d.t set name='O\\'Brien' where id=7"},
-        {"idNotUnique", "name", "7", kNumber, "x", "update d.t set name='[编辑框内容]' where id=7",
-         "select count(*) from d.t where id=7", "update d.t set name='x' where id=7"},
-        // A text id matches itself only: '007', not 7.
-        {"numberInATextColumn", "name", "007", kUniqueText, "x",
-         "update d.t set name='[编辑框内容]' where id='007'", "", "update d.t set name='x' where id='007'"},
-        {"idColumnNotDescribed", "name", "7", kUnknown, "x", "update d.t set name='[编辑框内容]' where id=7",
-         "select count(*) from d.t where id=7", "update d.t set name='x' where id=7"},
-        // Quoted in a numeric column, the server converts it: not one row for sure.
-        {"textInANumericColumn", "name", "7a", kUniqueNumber, "x",
-         "update d.t set name='[编辑框内容]' where id='7a'", "select count(*) from d.t where id='7a'",
-         "update d.t set name='x' where id='7a'"},
-        {"idQuoteEscaped", "name", "it's", kUniqueText, "x",
-         "update d.t set name='[编辑框内容]' where id='it\\'s'", "",
-         "update d.t set name='x' where id='it\\'s'"},
-        // No row or NULL: left for the server to refuse.
-        {"emptyId", "name", "", kUniqueNumber, "x", "update d.t set name='[编辑框内容]' where id=", "",
-         "update d.t set name='x' where id="},
-        {"columnThatNeedsQuoting", "my col", "1", kUniqueNumber, "[编辑框内容]",
-         "update d.t set `my col`='[编辑框内容]' where id=1", "",
-         "update d.t set `my col`='[编辑框内容]' where id=1"},
+        {"numericKey",
+         "name",
+         {"id"},
+         "O'Brien",
+         "update d.t set name='[编辑框内容]' where id=7",
+         "update d.t set name='O\\'Brien' where id=7",
+         "id=7"},
+        {"textKeyQuoted",
+         "id",
+         {"name"},
+         "8",
+         "update d.t set id='[编辑框内容]' where name='it\\'s'",
+         "update d.t set id='8' where name='it\\'s'",
+         "name='it\\'s'"},
+        {"decimalKeyBare",
+         "name",
+         {"amount"},
+         "x",
+         "update d.t set name='[编辑框内容]' where amount=7.0",
+         "update d.t set name='x' where amount=7.0",
+         "amount=7.0"},
+        // Every column of a composite key; an edited key column is read back
+        // by its new value.
+        {"compositeKey",
+         "name",
+         {"id", "name"},
+         "new",
+         "update d.t set name='[编辑框内容]' where id=7 and name='it\\'s'",
+         "update d.t set name='new' where id=7 and name='it\\'s'",
+         "id=7 and name='new'"},
+        {"bytesKeyInHex",
+         "id",
+         {"raw"},
+         "1",
+         "update d.t set id='[编辑框内容]' where raw=x'0A00'",
+         "update d.t set id='1' where raw=x'0A00'",
+         "raw=x'0A00'"},
+        {"bitAsNumber",
+         "flag",
+         {"id"},
+         "1",
+         "update d.t set flag='[编辑框内容]' where id=7",
+         "update d.t set flag=1 where id=7",
+         "id=7"},
+        {"bitAsBits",
+         "flag",
+         {"id"},
+         "b'101'",
+         "update d.t set flag='[编辑框内容]' where id=7",
+         "update d.t set flag=b'101' where id=7",
+         "id=7"},
+        {"bitAsHex",
+         "flag",
+         {"id"},
+         "0xFF",
+         "update d.t set flag='[编辑框内容]' where id=7",
+         "update d.t set flag=0xFF where id=7",
+         "id=7"},
+        {"nameThatNeedsQuoting",
+         "my col",
+         {"id"},
+         "[编辑框内容]",
+         "update d.t set `my col`='[编辑框内容]' where id=7",
+         "update d.t set `my col`='[编辑框内容]' where id=7",
+         "id=7"},
+        // A "?" in a column within GBK is a "?".
+        {"questionMarkInGbkKey",
+         "id",
+         {"gb"},
+         "1",
+         "update d.t set id='[编辑框内容]' where gb='a?'",
+         "update d.t set id='1' where gb='a?'",
+         "gb='a?'"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.how);
-        const CellEditState edit = pressed(c.column, c.id, c.idColumn);
+        const CellEditState edit = pressed(c.column, c.key);
+        EXPECT_EQ(gbkToUtf8(edit.refusal), "");
         EXPECT_EQ(gbkToUtf8(edit.statement), c.statement);
         const CellEditPlan plan = planCellEdit(edit, utf8ToGbk(c.console), edit.statement, literal);
-        EXPECT_EQ(plan.refusal, "");
+        EXPECT_EQ(gbkToUtf8(plan.refusal), "");
         EXPECT_TRUE(plan.composed);
         EXPECT_EQ(gbkToUtf8(plan.value), c.console);
-        EXPECT_EQ(gbkToUtf8(plan.count), c.count);
+        EXPECT_EQ(plan.count, "");
         EXPECT_EQ(gbkToUtf8(plan.update), c.update);
+        EXPECT_EQ(gbkToUtf8(plan.readBackWhere), c.readBack);
     }
+}
+
+TEST(CellEditPlan, CellsThatNoKeyNamesAreRefused)
+{
+    const struct {
+        const char *how;
+        const char *column;
+        std::vector<Text> key;
+        bool utf8;
+        const char *otherTable;
+        const char *console, *refusal;
+    } cases[] = {
+        {"noKey",
+         "name",
+         {},
+         false,
+         nullptr,
+         "x",
+         "表 d.t 没有主键，也没有各列都不为空的唯一键，无法只修改这一行"},
+        {"keyNotInTheResult",
+         "name",
+         {"absent"},
+         false,
+         nullptr,
+         "x",
+         "查询结果里没有键列 absent，无法确定要修改的是哪一行"},
+        {"keyIsNull",
+         "name",
+         {"maybe"},
+         false,
+         nullptr,
+         "x",
+         "这一行的键列 maybe 是NULL，无法确定要修改的是哪一行"},
+        {"keyLostCharacters",
+         "name",
+         {"mark"},
+         false,
+         nullptr,
+         "x",
+         "这一行的键列 mark "
+         "里有服务器换成了“?”的字符（连接字符集装不下它们），它可能指向另一行，不能在这里修改"},
+        {"rowNumberColumn", "序", {"id"}, false, nullptr, "x", "这一列不是表 d.t 的字段，不能在这里修改"},
+        {"anotherTablesColumn", "name", {"id"}, false, "u", "x", "这一列不是表 d.t 的字段，不能在这里修改"},
+        {"bytes",
+         "raw",
+         {"id"},
+         false,
+         nullptr,
+         "0x0B",
+         "这一列是二进制数据，显示的是它的十六进制，不能在这里修改"},
+        {"geometry",
+         "geo",
+         {"id"},
+         false,
+         nullptr,
+         "POINT(0 0)",
+         "这一列是几何数据，显示的是它的文字形式，不能在这里修改"},
+        {"bitThatIsNoNumber",
+         "flag",
+         {"id"},
+         false,
+         nullptr,
+         "abc",
+         "BIT列的值要写成十进制数字、0x十六进制或b'二进制'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        const CellEditState edit = pressed(c.column, c.key, "old", c.utf8, c.otherTable);
+        const CellEditPlan plan = planCellEdit(edit, utf8ToGbk(c.console), edit.statement, literal);
+        EXPECT_EQ(gbkToUtf8(plan.refusal), c.refusal);
+        EXPECT_EQ(plan.update, "");
+    }
+    // Over utf8mb4 the "?" is the key's own character.
+    const CellEditState edit = pressed("name", {"mark"}, "old", true);
+    EXPECT_EQ(gbkToUtf8(edit.statement), "update d.t set name='[编辑框内容]' where mark='a?'");
 }
 
 TEST(CellEditPlan, TemplatesEditedByHand)
@@ -100,7 +265,7 @@ TEST(CellEditPlan, TemplatesEditedByHand)
     for (const bool prepared : {true, false}) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.how) + (prepared ? " after a press" : " without one"));
-            const CellEditState edit = prepared ? pressed("a", "1", kUniqueNumber, "v'") : CellEditState{};
+            const CellEditState edit = prepared ? pressed("name", {"id"}, "v'") : CellEditState{};
             const CellEditPlan plan = planCellEdit(edit, "v'", utf8ToGbk(c.box), literal);
             EXPECT_EQ(plan.refusal, "");
             EXPECT_FALSE(plan.composed);
@@ -114,13 +279,13 @@ TEST(CellEditPlan, TemplatesEditedByHand)
 TEST(CellEditPlan, ValueComesBackFromTheConsole)
 {
     // Lines that end in a lone "\n" show with "\r\n" and keep their own ends.
-    const CellEditState edit = pressed("a", "1", kUniqueNumber, "x\ny\n");
+    const CellEditState edit = pressed("name", {"id"}, "x\ny\n");
     EXPECT_EQ(edit.console.shown, "x\r\ny\r\n");
     const CellEditPlan same = planCellEdit(edit, edit.console.shown, edit.statement, literal);
     EXPECT_EQ(same.value, "x\ny\n");
     const CellEditPlan edited = planCellEdit(edit, "x\r\nz\r\nw", edit.statement, literal);
     EXPECT_EQ(edited.value, "x\nz\nw");
-    EXPECT_EQ(edited.update, "update d.t set a='x\\nz\\nw' where id=1");
+    EXPECT_EQ(edited.update, "update d.t set name='x\\nz\\nw' where id=7");
 }
 
 TEST(CellEditPlan, ValuesTheConsoleCannotHoldAreRefused)
@@ -139,7 +304,7 @@ TEST(CellEditPlan, ValuesTheConsoleCannotHoldAreRefused)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.how);
-        const CellEditState edit = pressed("a", "1", kUniqueNumber, c.value);
+        const CellEditState edit = pressed("name", {"id"}, c.value);
         const CellEditPlan plan = planCellEdit(edit, edit.console.shown, edit.statement, literal);
         EXPECT_EQ(gbkToUtf8(plan.refusal), c.refusal);
         EXPECT_EQ(plan.update, "");

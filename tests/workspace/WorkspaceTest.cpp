@@ -13,14 +13,17 @@
 #include "workspace/DataGrid.h"
 #include "workspace/TableView.h"
 
+#include <QBrush>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColor>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <algorithm>
@@ -291,7 +294,7 @@ TEST_F(Workspace, CellEditStoresTheConsoleText)
     setText(w().sqlConsole, "13");
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
     EXPECT_EQ(value("select price from " + q + " where id=2"), "13.00");
-    EXPECT_EQ(u8(grid().listCell(1, 3)), "13"); // as typed, the grid is not queried again
+    EXPECT_EQ(u8(grid().listCell(1, 3)), "13.00"); // the row read back as stored
     EXPECT_EQ(console(), "13");
 
     // A quote in the value is stored as typed and touches nothing else.
@@ -401,82 +404,333 @@ private:
     std::string m_thread;
 };
 
-TEST_F(Workspace, CellEditAsksBeforeChangingSeveralRows)
+TEST_F(Workspace, CellEditNamesTheRowByTheTablesKey)
 {
-    exec("create table " + db.name() + ".dup (id int, v varchar(10))");
-    exec("insert into " + db.name() + ".dup values (1, 'a'), (1, 'b'), (2, 'c')");
-    exec("create table " + db.name() + ".cp (id int, k int, v varchar(10), primary key (id, k))");
-    exec("insert into " + db.name() + ".cp values (1, 1, 'a'), (1, 2, 'b')");
+    const std::string d = db.name();
+    // No id column: a composite primary key of a number and a text; a table
+    // whose only unique key allows NULL; one with a unique NOT NULL key.
+    exec("create table " + d +
+         ".film_actor (actor_id smallint, film_code varchar(10), note varchar(10), "
+         "primary key (actor_id, film_code))");
+    exec("insert into " + d + ".film_actor values (1, 'A', 'a'), (1, 'B', 'b'), (2, 'A', 'c')");
+    exec("create table " + d + ".dup (id int, code int unique, v varchar(10))");
+    exec("insert into " + d + ".dup values (1, 1, 'a'), (1, 2, 'b')");
+    exec("create table " + d + ".mail (email varchar(40) not null, v varchar(10), unique key (email))");
+    exec("insert into " + d + ".mail values ('a@x', 'a'), ('b@x', 'b')");
     populateSchemaTree(w(), "");
     SentStatements sent;
 
-    // An id that is no key: the rows are counted first, and No sends nothing.
-    open(db.name(), "dup");
-    pressCell(0, 2);
+    open(d, "film_actor");
+    pressCell(1, 3);
+    EXPECT_EQ(u8(getText(w().updateTemplateBox)),
+              "update " + d + ".film_actor set note='[编辑框内容]' where actor_id=1 and film_code='B'");
     setText(w().sqlConsole, "z");
-    f.dialogs.yesNoAnswers = {false};
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
-    EXPECT_EQ(f.dialogs.questions, (std::vector<std::string>{"将修改2行，确定吗？"}));
-    EXPECT_TRUE(sent.updates().empty());
-    EXPECT_EQ(value("select group_concat(v order by v) from " + db.name() + ".dup"), "a,b,c");
-    EXPECT_EQ(console(), "z");
+    EXPECT_EQ(sent.updates(), (std::vector<std::string>{"update " + d +
+                                                        ".film_actor set note='z' where actor_id=1 and "
+                                                        "film_code='B'"}));
+    EXPECT_EQ(value("select group_concat(note order by actor_id, film_code) from " + d + ".film_actor"),
+              "a,z,c");
+    EXPECT_TRUE(f.dialogs.questions.empty());
 
-    // Yes: both change and both cells show it; the console keeps the value.
-    f.dialogs.yesNoAnswers = {true};
+    // A key column changed: the row is read back by its new key.
+    pressCell(1, 2);
+    setText(w().sqlConsole, "C");
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
-    EXPECT_EQ(value("select group_concat(v order by v) from " + db.name() + ".dup"), "c,z,z");
-    EXPECT_EQ(gridColumn(2), (std::vector<std::string>{"z", "z", "c"}));
-    EXPECT_EQ(console(), "z");
-    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_EQ(value("select note from " + d + ".film_actor where actor_id=1 and film_code='C'"), "z");
+    EXPECT_EQ(gridColumn(2), (std::vector<std::string>{"A", "C", "A"}));
 
-    // A second click stores exactly the console's text again.
-    setText(w().sqlConsole, "zz");
-    f.dialogs.yesNoAnswers = {true, true};
-    QTest::mouseClick(w().updateButton, Qt::LeftButton);
-    QTest::mouseClick(w().updateButton, Qt::LeftButton);
-    EXPECT_EQ(value("select group_concat(v order by v) from " + db.name() + ".dup"), "c,zz,zz");
-    EXPECT_EQ(console(), "zz");
+    open(d, "mail");
+    pressCell(1, 2);
+    EXPECT_EQ(u8(getText(w().updateTemplateBox)),
+              "update " + d + ".mail set v='[编辑框内容]' where email='b@x'");
 
-    // The row is gone meanwhile: the count finds none, nothing is sent.
-    pressCell(2, 2);
-    exec("delete from " + db.name() + ".dup where id=2");
-    sent.clear();
-    setText(w().sqlConsole, "y");
-    f.dialogs.messages.clear();
-    QTest::mouseClick(w().updateButton, Qt::LeftButton);
-    EXPECT_EQ(f.dialogs.messages, (std::vector<std::string>{"没有找到要修改的行"}));
-    EXPECT_TRUE(sent.updates().empty());
-    EXPECT_EQ(console(), "y");
-    EXPECT_EQ(u8(grid().listCell(2, 2)), "c");
-
-    // One column of a two-column primary key names no single row.
-    open(db.name(), "cp");
+    // No key that names one row: refused with the reason, nothing sent.
+    open(d, "dup");
     pressCell(0, 3);
-    f.dialogs.yesNoAnswers = {false};
-    f.dialogs.questions.clear();
+    sent.clear();
+    setText(w().sqlConsole, "z");
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
-    EXPECT_EQ(f.dialogs.questions, (std::vector<std::string>{"将修改2行，确定吗？"}));
+    EXPECT_EQ(f.dialogs.messages,
+              (std::vector<std::string>{"表 " + d +
+                                        ".dup 没有主键，也没有各列都不为空的唯一键，无法只修改这一行"}));
     EXPECT_TRUE(sent.updates().empty());
 
-    // A template edited by hand is counted too.
-    open(db.name(), "goods");
-    pressCell(0, 4);
-    setText(w().updateTemplateBox,
-            utf8ToGbk("update " + db.name() + ".goods set note='[编辑框内容]' where id>1"));
+    // A template edited by hand is the user's: its rows are counted first.
+    setText(w().updateTemplateBox, utf8ToGbk("update " + d + ".dup set v='[编辑框内容]' where id=1"));
     f.dialogs.yesNoAnswers = {false};
-    f.dialogs.questions.clear();
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
     EXPECT_EQ(f.dialogs.questions, (std::vector<std::string>{"将修改2行，确定吗？"}));
     EXPECT_TRUE(sent.updates().empty());
 
     // A primary key row deleted meanwhile: the update matches none and says so.
+    open(d, "goods");
     pressCell(0, 4);
-    exec("delete from " + db.name() + ".goods where id=1");
+    exec("delete from " + d + ".goods where id=1");
     f.dialogs.messages.clear();
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
     EXPECT_EQ(f.dialogs.messages, (std::vector<std::string>{"没有找到要修改的行"}));
     EXPECT_EQ(sent.updates().size(), 1u);
     EXPECT_EQ(console(), "山东");
+}
+
+TEST_F(Workspace, CellEditDropsItsTemplateWithItsTable)
+{
+    const std::string d = db.name();
+    exec("create table " + d + ".other (k varchar(5) primary key, v varchar(10))");
+    exec("insert into " + d + ".other values ('p', 'old')");
+    populateSchemaTree(w(), "");
+    SentStatements sent;
+    open(d, "goods");
+    pressCell(0, 4);
+    open(d, "other");
+    EXPECT_EQ(u8(getText(w().updateTemplateBox)), "update 表名 set 字段名='[编辑框内容]' where id=");
+    setText(w().sqlConsole, "new");
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    // The design-time template is refused by the server; nothing was
+    // prepared on this grid, so no cell changes.
+    EXPECT_EQ(f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(value("select note from " + d + ".goods where id=1"), "山东");
+    EXPECT_EQ(gridColumn(2), (std::vector<std::string>{"old"}));
+
+    // Re-sorting moves the rows: the prepared edit runs as the template box
+    // says, and the pressed row is not patched from the old position.
+    pressCell(0, 2);
+    clickHeader(1);
+    setText(w().sqlConsole, "newer");
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(value("select v from " + d + ".other where k='p'"), "newer");
+    EXPECT_EQ(gridColumn(2), (std::vector<std::string>{"old"}));
+}
+
+TEST_F(Workspace, CellEditRefusesAKeyThatLostCharacters)
+{
+    const std::string d = db.name();
+    exec("create table " + d + ".emo (k varchar(4) character set utf8mb4 primary key, v varchar(4))");
+    exec("insert into " + d + ".emo values ('?', 'q'), (convert(x'F09F9880' using utf8mb4), 'e')");
+    populateSchemaTree(w(), "");
+    SentStatements sent;
+    const std::string hex = "select hex(group_concat(k, v order by v)) from " + d + ".emo";
+
+    // Over utf8mb4 each key comes through and names its own row.
+    open(d, "emo");
+    for (int row : {0, 1}) {
+        pressCell(row, 2);
+        setText(w().sqlConsole, row == 0 ? "1" : "2");
+        QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    }
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    const std::string both = value(hex);
+    EXPECT_TRUE(both == "3F312CF09F988032" || both == "F09F9880312C3F32") << both;
+
+    // Over gbk the server sends "?" for 😀: that row's key names the "?" row.
+    setText(w().sqlConsole, "set names gbk");
+    QTest::mouseClick(w().runSqlButton, Qt::LeftButton);
+    open(d, "emo");
+    sent.clear();
+    for (int row : {0, 1}) {
+        f.dialogs.messages.clear();
+        pressCell(row, 2);
+        setText(w().sqlConsole, "x");
+        QTest::mouseClick(w().updateButton, Qt::LeftButton);
+        EXPECT_EQ(f.dialogs.messages, (std::vector<std::string>{
+                                          "这一行的键列 k 里有服务器换成了“?”的字符（连接字符集装不下它们），"
+                                          "它可能指向另一行，不能在这里修改"}));
+    }
+    EXPECT_TRUE(sent.updates().empty());
+    EXPECT_EQ(value(hex), both);
+}
+
+TEST_F(Workspace, GridTitlesFollowTheQueryAndEditsGoToTheirColumn)
+{
+    const std::string d = db.name();
+    const std::string q = d + ".goods";
+    open(d, "goods");
+    setText(w().queryBox, utf8ToGbk("select id, note, concat(name, '!') as shout, price as 价 from " + q));
+    QTest::mouseClick(w().queryButton, Qt::LeftButton);
+    ASSERT_EQ(grid().listColumnCount(), 5);
+    std::vector<std::string> titles;
+    for (int c = 0; c < 5; ++c)
+        titles.push_back(u8(grid().listColumnTitle(c)));
+    EXPECT_EQ(titles, (std::vector<std::string>{"序", "id", "note", "shout", "价"}));
+    EXPECT_EQ(gridColumn(2), (std::vector<std::string>{"山东", "", "x"}));
+
+    // Under its alias, the value still goes to its own column.
+    pressCell(0, 4);
+    EXPECT_EQ(u8(getText(w().updateTemplateBox)), "update " + q + " set price='[编辑框内容]' where id=1");
+    setText(w().sqlConsole, "1e2");
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(value("select concat(price, '/', note) from " + q + " where id=1"), "100.00/山东");
+    EXPECT_EQ(u8(grid().listCell(0, 4)), "100.00"); // as the server stored it
+
+    // An expression is no column of the table.
+    f.dialogs.messages.clear();
+    pressCell(0, 3);
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.messages,
+              (std::vector<std::string>{"这一列不是表 " + q + " 的字段，不能在这里修改"}));
+
+    // Without the key in the answer no row can be named.
+    setText(w().queryBox, utf8ToGbk("select note from " + q));
+    QTest::mouseClick(w().queryButton, Qt::LeftButton);
+    f.dialogs.messages.clear();
+    pressCell(0, 1);
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.messages,
+              (std::vector<std::string>{"查询结果里没有键列 id，无法确定要修改的是哪一行"}));
+}
+
+TEST_F(Workspace, ValuesShowAsStoredAndBitsAreTyped)
+{
+    const std::string d = db.name();
+    exec("create table " + d +
+         ".kinds (id int primary key, b bit(8), g point, j json, v varchar(20), "
+         "bin varbinary(8), n int)");
+    exec("insert into " + d +
+         ".kinds values (1, b'00000101', ST_GeomFromText('POINT(1 2.5)'), '{\"a\": [1, \"乗\"]}', 'low', "
+         "0x00FF, null)");
+    exec("create trigger " + d + ".up before update on " + d +
+         ".kinds for each row set new.v = upper(new.v)");
+    populateSchemaTree(w(), "");
+    open(d, "kinds");
+    const std::vector<std::string> row = {"1",      "0x05", "POINT(1 2.5)", "{\"a\": [1, \"乗\"]}", "low",
+                                          "0x00FF", ""};
+    for (int c = 1; c <= 7; ++c)
+        EXPECT_EQ(u8(grid().listCell(0, c)), row[std::size_t(c - 1)]) << c;
+    EXPECT_EQ(grid().model()->index(0, 7).data().toString(), "NULL");
+
+    // BIT typed as a number, as bits, as hexadecimal; never as the text "1".
+    const struct {
+        const char *typed, *stored;
+    } bits[] = {{"1", "01"}, {"b'1010'", "0A"}, {"0xFF", "FF"}, {"0", "00"}};
+    for (const auto &b : bits) {
+        pressCell(0, 2);
+        EXPECT_EQ(u8(getText(w().updateTemplateBox)),
+                  "update " + d + ".kinds set b='[编辑框内容]' where id=1");
+        setText(w().sqlConsole, b.typed);
+        QTest::mouseClick(w().updateButton, Qt::LeftButton);
+        EXPECT_EQ(value("select lpad(hex(b), 2, '0') from " + d + ".kinds"), b.stored) << b.typed;
+        EXPECT_EQ(u8(grid().listCell(0, 2)), std::string("0x") + b.stored);
+    }
+
+    // What a trigger made of the value is what the grid shows.
+    pressCell(0, 5);
+    setText(w().sqlConsole, "quiet");
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(value("select v from " + d + ".kinds"), "QUIET");
+    EXPECT_EQ(u8(grid().listCell(0, 5)), "QUIET");
+    EXPECT_EQ(grid().model()->index(0, 7).data().toString(), "NULL"); // still NULL when read back
+
+    // Geometry and bytes show as something other than their value: refused.
+    for (int c : {3, 6}) {
+        f.dialogs.messages.clear();
+        pressCell(0, c);
+        QTest::mouseClick(w().updateButton, Qt::LeftButton);
+        ASSERT_EQ(f.dialogs.messages.size(), 1u) << c;
+        EXPECT_NE(f.dialogs.messages[0].find("不能在这里修改"), std::string::npos);
+    }
+    EXPECT_EQ(value("select concat(hex(bin), '/', ST_AsText(g)) from " + d + ".kinds"), "00FF/POINT(1 2.5)");
+}
+
+TEST_F(Workspace, EditsUnderStrictAnsiQuotesWithoutBackslashEscapes)
+{
+    const std::string d = db.name();
+    open(d, "goods");
+    setText(w().sqlConsole, "set sql_mode='NO_BACKSLASH_ESCAPES,ANSI_QUOTES,STRICT_ALL_TABLES'");
+    QTest::mouseClick(w().runSqlButton, Qt::LeftButton);
+    ASSERT_NE(console().find("执行成功！"), std::string::npos) << console();
+    SentStatements sent;
+    open(d, "goods");
+    pressCell(1, 2);
+    setText(w().sqlConsole, utf8ToGbk("a'b\\\"c\\'"));
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_EQ(sent.updates(),
+              (std::vector<std::string>{"update " + d + ".goods set name='a''b\\\"c\\''' where id=2"}));
+    EXPECT_EQ(value("select hex(name) from " + d + ".goods where id=2"), "6127625C22635C27");
+    EXPECT_EQ(u8(grid().listCell(1, 2)), "a'b\\\"c\\'");
+    // Strict: a value the column cannot take is refused, not cut.
+    pressCell(1, 3);
+    setText(w().sqlConsole, "abc");
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(value("select price from " + d + ".goods where id=2"), "32.00");
+}
+
+TEST_F(Workspace, ViewsOpenWithTheirStatementOrSayWhyNot)
+{
+    const std::string d = db.name();
+    exec("create table " + d + ".base (id int primary key, v varchar(10))");
+    exec("insert into " + d + ".base values (1, 'a')");
+    exec("create view " + d + ".vw as select id, v from " + d + ".base");
+    exec("create table " + d + ".many (id int primary key)");
+    exec("insert into " + d + ".many select seq from " + d + ".seq_1_to_300");
+    populateSchemaTree(w(), "");
+
+    open(d, "many");
+    grid().scrollToBottom();
+    ASSERT_GT(grid().verticalScrollBar()->value(), 0);
+    open(d, "vw");
+    EXPECT_EQ(grid().verticalScrollBar()->value(), 0); // another table starts at the top
+    EXPECT_EQ(gridColumn(2), (std::vector<std::string>{"a"}));
+    const std::string create = u8(getText(w().createStatementBox));
+    EXPECT_EQ(create.find("CREATE"), 0u) << create;
+    EXPECT_NE(create.find("VIEW `vw` AS select "), std::string::npos) << create;
+    EXPECT_EQ(create.find("\r\n"), std::string::npos) << create; // as the server wrote it
+
+    exec("drop table " + d + ".base");
+    f.dialogs.messages.clear();
+    open(d, "vw");
+    ASSERT_EQ(f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(f.dialogs.messages[0].find(d + ".vw 无法打开："), 0u) << f.dialogs.messages[0];
+    EXPECT_EQ(u8(getText(w().tableLabel)), d + ".vw"); // the view it showed before
+}
+
+TEST_F(Workspace, ColumnEditorKeepsWhatItDoesNotChange)
+{
+    const std::string d = db.name();
+    const std::string t = d + ".cm";
+    exec("create table " + t +
+         " (id int unsigned not null auto_increment primary key, "
+         "ts timestamp not null default current_timestamp() on update current_timestamp(), "
+         "c varchar(10) character set latin1 collate latin1_bin null default null, "
+         "u varchar(10) not null default 'x' unique, n int null comment '数', "
+         "g int as (id + 1) virtual, j json)");
+    exec("insert into " + t + " (c, u, n, j) values ('Ab', 'p', null, '[1]')");
+    populateSchemaTree(w(), "");
+    open(d, "cm");
+    w().workspaceTabs->selectTab(0);
+    ListView &s = *w().structureList;
+    const std::string before = valueAt("show create table " + t, 1);
+    const struct {
+        int row;
+        const char *statement;
+    } cases[] = {
+        {0, " modify id int(10) unsigned not null auto_increment comment ''"},
+        {1, " modify ts timestamp not null default current_timestamp() on update current_timestamp() comment "
+            "''"},
+        {2, " modify c varchar(10) collate latin1_bin null default NULL comment ''"},
+        {3, " modify u varchar(10) collate utf8mb4_general_ci not null default 'x' comment ''"},
+        {4, " modify n int(11) null default NULL comment '数'"},
+        {6, " modify j longtext collate utf8mb4_bin null default NULL comment '' check (json_valid(`j`))"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        QTest::mouseDClick(s.viewport(), Qt::LeftButton, {}, s.listCellCenter(c.row, 1));
+        w().unsignedCheck->setChecked(false);
+        QTest::mouseClick(w().modifyColumnButton, Qt::LeftButton);
+        EXPECT_EQ(console(), "alter table " + t + c.statement + "\r\n\r\n执行成功！\r\n");
+        EXPECT_EQ(valueAt("show create table " + t, 1), before);
+    }
+    EXPECT_EQ(value("select concat(hex(c), '/', ifnull(n, 'null')) from " + t), "4162/null");
+
+    // A generated column cannot be written back as it is: asked first.
+    QTest::mouseDClick(s.viewport(), Qt::LeftButton, {}, s.listCellCenter(5, 1));
+    f.dialogs.yesNoAnswers = {false};
+    QTest::mouseClick(w().modifyColumnButton, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.questions,
+              (std::vector<std::string>{"这样修改会去掉这一列的生成列的表达式，确定吗？"}));
+    EXPECT_EQ(valueAt("show create table " + t, 1), before);
 }
 
 TEST_F(Workspace, CellEditComparesTheIdAsItsTypeSays)
@@ -486,9 +740,9 @@ TEST_F(Workspace, CellEditComparesTheIdAsItsTypeSays)
     } cases[] = {
         // Text ids are quoted: '7' is not '007' nor '7.0'; '10' is not '1e1'.
         {"k1", "varchar(10) primary key", "'7','007','7.0'", "7", "id='7'"},
-        {"k2", "varchar(10)", "'7','007','7.0','10','1e1'", "10", "id='10'"},
+        {"k2", "varchar(10) not null unique", "'7','007','7.0','10','1e1'", "10", "id='10'"},
         {"k3", "int primary key", "7,8", "7", "id=7"},
-        {"k4", "decimal(5,1) unique", "7.0,8.5", "7.0", "id=7.0"},
+        {"k4", "decimal(5,1) not null unique", "7.0,8.5", "7.0", "id=7.0"},
         {"k5", "char(4) primary key", "'乗','乣','運'", "乣", "id='乣'"},
     };
     for (const auto &c : cases) {
@@ -600,41 +854,51 @@ TEST_F(Workspace, CellEditOnATableNamedLikeThePlaceholder)
 
 TEST_F(Workspace, CellEditKeepsBytesOrRefusesThem)
 {
-    exec("create table " + db.name() + ".bin (id int primary key, b blob)");
+    exec("create table " + db.name() + ".bin (id int primary key, b blob, t varchar(10))");
     exec("insert into " + db.name() +
-         ".bin values (1, 0x81FF5C27), (2, 0x610062), (3, 'a\\nb'), (4, 'x\\r\\ny')");
+         ".bin values (1, 0x81FF5C27, 'a\\0b'), (2, '', 'a\\nb'), (3, null, 'x\\r\\ny')");
     populateSchemaTree(w(), "");
     open(db.name(), "bin");
     SentStatements sent;
-    const std::string hex = "select hex(b) from " + db.name() + ".bin where id=";
+    const std::string hex = "select hex(t) from " + db.name() + ".bin where id=";
 
-    // Bytes the console cannot hold: the press says so, 修改 sends nothing.
-    for (int row : {0, 1}) {
-        f.dialogs.messages.clear();
-        pressCell(row, 2);
-        QApplication::processEvents();
-        ASSERT_EQ(f.dialogs.messages.size(), 1u) << row << " " << grid().listCell(row, 2).size() << console();
-        EXPECT_NE(f.dialogs.messages[0].find("不能在这里修改"), std::string::npos);
-        QTest::mouseClick(w().updateButton, Qt::LeftButton);
-        EXPECT_EQ(f.dialogs.messages.size(), 2u);
-    }
+    // Bytes show in hexadecimal and are not edited as text; NULL is no text.
+    EXPECT_EQ(gridColumn(2), (std::vector<std::string>{"0x81FF5C27", "0x", ""}));
+    const QModelIndex null = grid().model()->index(2, 2);
+    EXPECT_EQ(null.data().toString(), "NULL");
+    EXPECT_EQ(null.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::gray));
+    EXPECT_EQ(grid().model()->index(1, 2).data().toString(), "0x");
+    pressCell(0, 2);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.messages,
+              (std::vector<std::string>{"这一列是二进制数据，显示的是它的十六进制，不能在这里修改"}));
+
+    // Text the console cannot hold: the press says so, 修改 sends nothing.
+    f.dialogs.messages.clear();
+    pressCell(0, 3);
+    QApplication::processEvents();
+    ASSERT_EQ(f.dialogs.messages.size(), 1u);
+    EXPECT_NE(f.dialogs.messages[0].find("不能在这里修改"), std::string::npos);
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    EXPECT_EQ(f.dialogs.messages.size(), 2u);
     EXPECT_TRUE(sent.updates().empty());
-    EXPECT_EQ(value(hex + "1"), "81FF5C27");
-    EXPECT_EQ(value(hex + "2"), "610062");
+    EXPECT_EQ(value(hex + "1"), "610062");
 
     // Line ends come back as they were, lone or paired, and typed lines
     // follow the value's own.
-    pressCell(2, 2);
+    pressCell(1, 3);
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
-    EXPECT_EQ(value(hex + "3"), "610A62");
+    EXPECT_EQ(value(hex + "2"), "610A62");
     setText(w().sqlConsole, "a\r\nb\r\nc");
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
-    EXPECT_EQ(value(hex + "3"), "610A620A63");
-    pressCell(3, 2);
+    EXPECT_EQ(value(hex + "2"), "610A620A63");
+    pressCell(2, 3);
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
-    EXPECT_EQ(value(hex + "4"), "780D0A79");
+    EXPECT_EQ(value(hex + "3"), "780D0A79");
     EXPECT_EQ(sent.updates().size(), 3u);
-    EXPECT_TRUE(f.dialogs.messages.size() == 2u);
+    EXPECT_EQ(f.dialogs.messages.size(), 2u);
 }
 
 TEST_F(Workspace, CellEditOfLargeValues)
@@ -731,24 +995,32 @@ TEST_F(Workspace, RefusedCellEditShowsTheServerError)
     pressCell(0, 0); // 序 is no column of the table
     EXPECT_EQ(console(), "1");
     EXPECT_EQ(u8(getText(w().updateTemplateBox)),
-              "update " + db.name() + ".goods set 序='[编辑框内容]' where id=1");
+              "update " + db.name() + ".goods set 序='[编辑框内容]' where ");
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
-    // The error goes into a message: the console holds the value alone, so a
-    // second click cannot store the error text.
     ASSERT_EQ(f.dialogs.messages.size(), 1u);
-    EXPECT_NE(f.dialogs.messages[0].find("序"), std::string::npos) << f.dialogs.messages[0];
+    EXPECT_EQ(f.dialogs.messages[0], "这一列不是表 " + db.name() + ".goods 的字段，不能在这里修改");
     EXPECT_EQ(console(), "1");
     EXPECT_EQ(u8(grid().listCell(0, 0)), "1");
+
+    // The server's error goes into a message: the console holds the value
+    // alone, so a second click cannot store the error text.
+    pressCell(0, 3);
+    setText(w().sqlConsole, "abc");
+    QTest::mouseClick(w().updateButton, Qt::LeftButton);
+    ASSERT_EQ(f.dialogs.messages.size(), 2u);
+    EXPECT_NE(f.dialogs.messages[1].find("price"), std::string::npos) << f.dialogs.messages[1];
+    EXPECT_EQ(console(), "abc");
+    EXPECT_EQ(u8(grid().listCell(0, 3)), "5.50");
 
     // A press below the last row: empty console, no id, row -1.
     QTest::mouseClick(grid().viewport(), Qt::LeftButton, {},
                       QPoint(grid().listCellCenter(0, 2).x(), grid().viewport()->height() - 3));
     EXPECT_EQ(console(), "");
     EXPECT_EQ(u8(getText(w().updateTemplateBox)),
-              "update " + db.name() + ".goods set name='[编辑框内容]' where id=");
+              "update " + db.name() + ".goods set name='[编辑框内容]' where ");
     EXPECT_EQ(appState().clickedCellRow, -1);
     QTest::mouseClick(w().updateButton, Qt::LeftButton);
-    EXPECT_EQ(f.dialogs.messages.size(), 2u);
+    EXPECT_EQ(f.dialogs.messages.size(), 3u);
     EXPECT_EQ(value("select count(*) from " + db.name() + ".goods where name=''"), "0");
 
     // A press right of the last column: no column title, so none in the template.
@@ -757,7 +1029,7 @@ TEST_F(Workspace, RefusedCellEditShowsTheServerError)
     QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, QPoint(right, grid().listCellCenter(0, 1).y()));
     EXPECT_EQ(console(), "");
     EXPECT_EQ(u8(getText(w().updateTemplateBox)),
-              "update " + db.name() + ".goods set ='[编辑框内容]' where id=1");
+              "update " + db.name() + ".goods set ='[编辑框内容]' where ");
     EXPECT_EQ(appState().clickedCellRow, 0);
     EXPECT_EQ(appState().clickedCellColumn, -1);
 }
