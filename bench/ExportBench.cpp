@@ -45,6 +45,7 @@ public:
     bool inputBox(morvane::Text &) override { return false; }
     bool askYesNo(const morvane::Text &) override { return false; }
     void runModal(QDialog &) override {}
+    bool chooseFile(morvane::Text &) override { return false; }
     bool saveFile(const QString &, const QStringList &, QString &chosen, int &type) override
     {
         chosen = path;

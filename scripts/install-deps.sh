@@ -7,6 +7,7 @@ packages=(
     build-essential cmake pkg-config ccache clang-format
     qt6-base-dev libgl-dev qt6-translations-l10n
     libmariadb-dev libxlsxwriter-dev mariadb-server mariadb-client
+    libssh-dev libssl-dev openssh-server openssh-client openssl
     libgtest-dev
     fonts-wqy-microhei xvfb xauth
     librsvg2-bin dpkg-dev desktop-file-utils appstream lintian

@@ -55,7 +55,7 @@ start)
     [ -f "$portfile" ] || pick_port >"$portfile"
     rm -f "$sock"
     mariadbd --no-defaults --datadir="$dir/data" --socket="$sock" \
-        --port="$(cat "$portfile")" --bind-address=127.0.0.1 --pid-file="$pidfile" \
+        --port="$(cat "$portfile")" --bind-address=127.0.0.1,::1 --pid-file="$pidfile" \
         --user="$me" --log-error="$dir/error.log" --skip-log-bin \
         --innodb-buffer-pool-size=128M --innodb-log-file-size=48M \
         --max-allowed-packet=64M --skip-name-resolve "$@" >/dev/null 2>&1 &
@@ -81,7 +81,9 @@ start)
     fi
     mariadb --no-defaults -uroot -S "$sock" -e "
         create user if not exists 'root'@'127.0.0.1';
-        grant all on *.* to 'root'@'127.0.0.1' with grant option;"
+        grant all on *.* to 'root'@'127.0.0.1' with grant option;
+        create user if not exists 'root'@'::1';
+        grant all on *.* to 'root'@'::1' with grant option;"
     print_env
     ;;
 stop)

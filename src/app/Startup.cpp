@@ -6,6 +6,7 @@
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "schema/SchemaTree.h"
+#include "settings/ConnectFlow.h"
 #include "settings/SettingsWindow.h"
 #include "text/Gbk.h"
 #include "ui/Dialogs.h"
@@ -22,15 +23,15 @@ void runStartup(MainWindow &window)
     connectHandlers(window);
     window.workspaceTabs->selectTab(2);
 
-    const Text server = readSetting(settingKeys::server());
-    const Text user = readSetting(settingKeys::user());
-    const Text password = readSetting(settingKeys::password());
     AppState &state = appState();
-    const Text charset = readSetting(settingKeys::connectionCharset());
-    state.connection = connect(server, user, password, charset);
-    setNames(state.connection, charset);
+    // A failure is shown as "mysql连接失败" with its cause.
+    const ConnectOutcome outcome = connectAsking(readConnectOptions(), "mysql连接失败"_gbk);
+    state.connection = outcome.connection;
+    // The old password no longer opens the server: the new one is kept
+    // where the old one came from.
+    if (outcome.passwordChanged) writeSetting(settingKeys::password(), outcome.newPassword);
+    setNames(state.connection, readSetting(settingKeys::connectionCharset()));
     if (state.connection == 0) {
-        messageBox("mysql连接失败"_gbk);
         // Goes on with whatever connection the settings window leaves.
         openModal<SettingsWindow>(window);
     }

@@ -1,5 +1,6 @@
 // Morvane: a desktop administration tool for one MySQL/MariaDB server.
 #include "app/CommandLine.h"
+#include "app/CoreDumps.h"
 #include "app/Startup.h"
 #include "app/Translation.h"
 #include "app/Version.h"
@@ -15,6 +16,7 @@
 int main(int argc, char **argv)
 {
     if (const int status = morvane::handleCommandLine(argc, argv); status >= 0) return status;
+    morvane::keepOutOfCoreFiles();
     QApplication app(argc, argv);
     morvane::installQtTranslation();
     morvane::installBusyWait();

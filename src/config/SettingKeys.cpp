@@ -29,6 +29,36 @@ SettingKey connectionCharset()
     return {connectionSection(), "连接字符集"_gbk};
 }
 
+SettingKey tlsMode()
+{
+    return {connectionSection(), "加密连接"_gbk};
+}
+
+SettingKey caFile()
+{
+    return {connectionSection(), "CA证书"_gbk};
+}
+
+SettingKey sshHost()
+{
+    return {connectionSection(), "SSH主机"_gbk};
+}
+
+SettingKey sshUser()
+{
+    return {connectionSection(), "SSH用户"_gbk};
+}
+
+SettingKey sshPassword()
+{
+    return {connectionSection(), "SSH密码"_gbk};
+}
+
+SettingKey sshKeyFile()
+{
+    return {connectionSection(), "SSH私钥"_gbk};
+}
+
 Text softwareSection()
 {
     return "软件设置"_gbk;

@@ -1,13 +1,16 @@
 #include "db/Connection.h"
 #include "db/OpenMysql.h"
 
+#include "db/ClientSetup.h"
 #include "db/ReservedWords.h"
 #include "db/ResultTable.h"
 #include "db/SqlScan.h"
+#include "db/SshTunnel.h"
 #include "text/Gbk.h"
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <cctype>
 #include <cerrno>
@@ -35,8 +38,10 @@ struct ConnectionEntry {
     Text server;
     Text user;
     Text password;
-    // The password goes out as UTF-8, else as GBK.
-    bool passwordUtf8 = true;
+    // Everything the connection was opened with, for reopening it.
+    std::shared_ptr<const ConnectOptions> options;
+    // The SSH tunnel the connection runs through, or none.
+    std::shared_ptr<SshTunnel> tunnel;
     // Default database chosen through selectDatabase; a reopened connection
     // falls back to it when the server never reported one.
     Text database;
@@ -103,19 +108,31 @@ std::unordered_map<int, RecordSetEntry> g_recordSets;
 // The program never closes its connection; at exit everything still open is
 // closed here (declared after the maps, so it runs before they go), and the
 // server sees a clean quit.
+void closeAll()
+{
+    for (auto &[handle, recordSet] : g_recordSets)
+        mysql_free_result(recordSet.result);
+    g_recordSets.clear();
+    // A connection's tunnel goes after it: its quit runs through it.
+    for (auto &[handle, connection] : g_connections)
+        mysql_close(connection.mysql);
+    g_connections.clear();
+}
 struct CloseAllAtExit {
-    ~CloseAllAtExit()
-    {
-        for (auto &[handle, recordSet] : g_recordSets)
-            mysql_free_result(recordSet.result);
-        g_recordSets.clear();
-        for (auto &[handle, connection] : g_connections)
-            mysql_close(connection.mysql);
-        g_connections.clear();
-    }
+    ~CloseAllAtExit() { closeAll(); }
 } g_closeAllAtExit;
+
+// TLS and SSH need OpenSSL until their connections are closed, and OpenSSL
+// cleans up at exit too: closing is registered after it (the first
+// mysql_init sets it up), so it runs first.
+void closeAllBeforeOpenSslEnds()
+{
+    static const bool registered = std::atexit(closeAll) == 0;
+    (void)registered;
+}
 unsigned g_connectTimeout = 20;
 Text g_connectError;
+ConnectResult g_connectResult;
 
 void runInline(const WaitInfo &, const std::function<void()> &work)
 {
@@ -190,33 +207,54 @@ int awaitServer(MYSQL *mysql, int status, const RoundTripControl &control, Clock
     }
 }
 
+// A password's bytes as they go out (see ConnectOptions).
+Text passwordBytes(const Text &password, bool utf8)
+{
+    return utf8 ? gbkToUtf8(password) : password;
+}
+
 // A new connection object set to `charset`, with no automatic reconnect of
 // the library's own (it would reopen without restoring anything). The attempt
 // waits for the server in poll(), so `control` can give it up at any moment;
-// it gives up by itself after `timeout` seconds.
-MYSQL *openMysql(const Text &server, const Text &user, const Text &password, const char *charset,
-                 unsigned timeout, const RoundTripControl &control, Text *error = nullptr)
+// it gives up by itself after `timeout` seconds. `tunnelPort` is the local
+// end of the connection's SSH tunnel, 0 for none.
+MYSQL *openMysql(const ConnectOptions &options, unsigned tunnelPort, const char *charset, unsigned timeout,
+                 const RoundTripControl &control, ConnectResult *result = nullptr,
+                 bool expiredPasswordOk = false)
 {
+    ConnectResult ignored;
+    ConnectResult &out = result ? *result : ignored;
+    out = {};
     MYSQL *mysql = mysql_init(nullptr);
+    closeAllBeforeOpenSslEnds();
     if (!mysql) {
-        if (error) *error = "Out of memory";
+        out.failure = ConnectFailure::Other;
+        out.reason = out.detail = "Out of memory";
         return nullptr;
     }
     my_bool reconnect = 0;
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
     mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset);
+    if (expiredPasswordOk) {
+        const my_bool yes = 1;
+        mysql_options(mysql, MYSQL_OPT_CAN_HANDLE_EXPIRED_PASSWORDS, &yes);
+    }
+    const ClientTarget target = setUpClient(mysql, options, tunnelPort);
+    const Text password = passwordBytes(options.password, options.passwordUtf8);
     // Connected without blocking, so the wait below watches the cancel
     // signal too; the calls made later on the connection block as usual.
     mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
     MYSQL *connected = nullptr;
-    int status = mysql_real_connect_start(&connected, mysql, orNull(server), orNull(user), orNull(password),
-                                          nullptr, 0, nullptr, 0);
+    int status = mysql_real_connect_start(&connected, mysql, target.hasHost ? target.host.c_str() : nullptr,
+                                          orNull(options.user), orNull(password), nullptr, target.port,
+                                          target.hasSocket ? target.socket.c_str() : nullptr, 0);
     while (status) {
         const int ready = awaitServer(mysql, status, control, deadline);
         if (ready < 0) {
-            if (error) *error = ready == -1 ? "连接已取消"_gbk : "连接服务器超时"_gbk;
+            out.failure = ready == -1 ? ConnectFailure::Cancelled : ConnectFailure::Timeout;
+            out.reason = out.detail = ready == -1 ? "连接已取消"_gbk : "连接服务器超时"_gbk;
             // Nothing more is said to a server that is given up on.
             mariadb_cancel(mysql);
             mysql_close(mysql);
@@ -225,11 +263,49 @@ MYSQL *openMysql(const Text &server, const Text &user, const Text &password, con
         status = mysql_real_connect_cont(&connected, mysql, ready);
     }
     if (!connected) {
-        if (error) *error = mysql_error(mysql);
+        out = classifyClientError(mysql_errno(mysql), mysql_error(mysql), target.tlsOff);
         mysql_close(mysql);
         return nullptr;
     }
+    const char *cipher = mysql_get_ssl_cipher(mysql);
+    if (target.requireTls && !cipher) {
+        out.failure = ConnectFailure::TlsUnsupported;
+        out.reason = out.detail = "服务器不支持加密连接"_gbk;
+        mysql_close(mysql);
+        return nullptr;
+    }
+    if (!target.certificateName.empty() && !certificateNames(mysql, target.certificateName)) {
+        out.failure = ConnectFailure::CertificateRefused;
+        out.reason = "服务器证书被拒绝："_gbk + "服务器证书上的名称与所连主机名不符"_gbk;
+        out.detail = "the certificate does not name " + target.certificateName;
+        mysql_close(mysql);
+        return nullptr;
+    }
+    out.cipher = cipher ? cipher : "";
     return mysql;
+}
+
+// The connection's SSH tunnel, when its options ask for one.
+bool openTunnel(const ConnectOptions &options, const RoundTripControl &control,
+                std::shared_ptr<SshTunnel> &tunnel, ConnectResult &result)
+{
+    tunnel.reset();
+    if (options.sshHost.empty()) return true;
+    tunnel = SshTunnel::open(options, control, g_connectTimeout, result);
+    return tunnel != nullptr;
+}
+
+// A connection of its own with a connection's login: its TLS options and
+// through its tunnel.
+MYSQL *openLogin(const Login &login, const char *charset, unsigned timeout, const RoundTripControl &control,
+                 ConnectResult *result = nullptr)
+{
+    ConnectOptions plain;
+    plain.server = login.server;
+    plain.user = login.user;
+    plain.password = login.password;
+    return openMysql(login.options ? *login.options : plain, login.tunnel ? login.tunnel->localPort() : 0,
+                     charset, timeout, control, result);
 }
 
 // Asks the server to report the default database and any change of session
@@ -284,12 +360,6 @@ const char *setNamesCharset(const Text &statement)
 Text toServer(bool utf8, const Text &text)
 {
     return utf8 ? gbkToUtf8(text) : withinGbk(text);
-}
-
-// A password's bytes as they go out (see connect).
-Text passwordBytes(const Text &password, bool utf8)
-{
-    return utf8 ? gbkToUtf8(password) : password;
 }
 
 Text fromServer(bool utf8, std::string_view bytes)
@@ -397,9 +467,19 @@ bool reopen(ConnectionEntry &entry, Text &error)
             database = fromServer(entry.utf8, current);
     }
 
-    MYSQL *fresh = openMysql(entry.server, entry.user, passwordBytes(entry.password, entry.passwordUtf8),
-                             charsetOf(entry), g_connectTimeout, *entry.control, &error);
-    if (!fresh) return false;
+    // The tunnel first: the connection runs through it.
+    std::shared_ptr<SshTunnel> tunnel;
+    ConnectResult result;
+    if (!openTunnel(*entry.options, *entry.control, tunnel, result)) {
+        error = result.reason.empty() ? result.detail : result.reason;
+        return false;
+    }
+    MYSQL *fresh = openMysql(*entry.options, tunnel ? tunnel->localPort() : 0, charsetOf(entry),
+                             g_connectTimeout, *entry.control, &result);
+    if (!fresh) {
+        error = result.reason.empty() ? result.detail : result.reason;
+        return false;
+    }
     // A cancel from here on aims at the fresh session, before the old one
     // is closed.
     entry.control->follow(int(mysql_get_socket(fresh)), mysql_thread_id(fresh));
@@ -413,6 +493,7 @@ bool reopen(ConnectionEntry &entry, Text &error)
     entry.schemaLost = false;
     mysql_close(entry.mysql);
     entry.mysql = fresh;
+    entry.tunnel = tunnel;
     return true;
 }
 
@@ -656,8 +737,9 @@ bool roundTrip(ConnectionEntry &entry, const std::function<void()> &work)
     info.server = entry.server;
     info.user = entry.user;
     info.password = entry.password;
-    info.passwordUtf8 = entry.passwordUtf8;
     info.charset = charsetOf(entry);
+    info.options = entry.options;
+    info.tunnel = entry.tunnel;
     info.control = std::make_shared<RoundTripControl>();
     info.control->follow(int(mysql_get_socket(entry.mysql)), mysql_thread_id(entry.mysql));
     entry.rowsReceived->store(0, std::memory_order_relaxed);
@@ -710,8 +792,7 @@ void RoundTripControl::breakConnection()
 bool cancelStatement(const WaitInfo &info, RoundTripControl &stop)
 {
     if (info.connecting || !info.control || info.control->threadId() == 0) return false;
-    MYSQL *mysql = openMysql(info.server, info.user, passwordBytes(info.password, info.passwordUtf8),
-                             info.charset.empty() ? kGbk : info.charset.c_str(), 5, stop);
+    MYSQL *mysql = openLogin(loginOf(info), info.charset.empty() ? kGbk : info.charset.c_str(), 5, stop);
     if (!mysql) return false;
     stop.follow(int(mysql_get_socket(mysql)), mysql_thread_id(mysql));
     // Read only now: the work may have reopened its connection meanwhile.
@@ -732,7 +813,7 @@ bool connectionLogin(int connection, Login &login)
 {
     const ConnectionEntry *entry = findConnection(connection);
     if (!entry) return false;
-    login = {entry->server, entry->user, entry->password, entry->passwordUtf8};
+    login = {entry->server, entry->user, entry->password, entry->options, entry->tunnel};
     return true;
 }
 
@@ -742,10 +823,17 @@ unsigned long connectionThreadId(int connection)
     return entry && entry->mysql ? mysql_thread_id(entry->mysql) : 0;
 }
 
+Login loginOf(const WaitInfo &info)
+{
+    return {info.server, info.user, info.password, info.options, info.tunnel};
+}
+
 MYSQL *openSideMysql(const Login &login, unsigned timeout, const RoundTripControl &control, Text &error)
 {
-    return openMysql(login.server, login.user, passwordBytes(login.password, login.passwordUtf8), kGbk,
-                     timeout, control, &error);
+    ConnectResult result;
+    MYSQL *mysql = openLogin(login, kGbk, timeout, control, &result);
+    if (!mysql) error = result.reason.empty() ? result.detail : result.reason;
+    return mysql;
 }
 
 void setConnectTimeout(unsigned seconds)
@@ -758,41 +846,102 @@ unsigned connectTimeout()
     return g_connectTimeout;
 }
 
+ConnectResult lastConnectResult()
+{
+    return g_connectResult;
+}
+
 int connect(const Text &server, const Text &user, const Text &password, const Text &charsetChoice)
 {
-    const bool passwordUtf8 = charsetChoice != kGbk;
+    ConnectOptions options;
+    options.server = server;
+    options.user = user;
+    options.password = password;
+    options.passwordUtf8 = charsetChoice != kGbk;
+    return connect(options);
+}
+
+int connect(const ConnectOptions &options)
+{
     WaitInfo info;
     info.connecting = true;
-    info.what = server;
-    info.server = server;
-    info.user = user;
-    info.password = password;
-    info.passwordUtf8 = passwordUtf8;
+    info.what = options.server;
+    info.server = options.server;
+    info.user = options.user;
+    info.password = options.password;
     info.control = std::make_shared<RoundTripControl>();
     MYSQL *mysql = nullptr;
+    std::shared_ptr<SshTunnel> tunnel;
     bool tracking = false;
     std::uint64_t maxPacket = 0;
-    Text error;
+    ConnectResult result;
     g_waiter(info, [&] {
-        mysql = openMysql(server, user, passwordBytes(password, passwordUtf8), kGbk, g_connectTimeout,
-                          *info.control, &error);
+        if (!openTunnel(options, *info.control, tunnel, result)) return;
+        mysql = openMysql(options, tunnel ? tunnel->localPort() : 0, kGbk, g_connectTimeout, *info.control,
+                          &result);
         tracking = mysql && requestTracking(mysql);
         if (mysql) maxPacket = readMaxPacket(mysql);
+        // An expired password lets the login in, to a session that refuses
+        // every statement but SET and setting a new password.
+        static const char probe[] = "do 1";
+        if (mysql && mysql_real_query(mysql, probe, sizeof probe - 1) != 0 &&
+            mysql_errno(mysql) == ER_MUST_CHANGE_PASSWORD) {
+            const Text cipher = result.cipher;
+            result = classifyClientError(mysql_errno(mysql), mysql_error(mysql), false);
+            result.cipher = cipher;
+            mysql_close(mysql);
+            mysql = nullptr;
+        }
     });
-    g_connectError = error;
+    g_connectResult = result;
+    g_connectError = result.failure == ConnectFailure::None ? Text() : result.detail;
     if (!mysql) return 0;
     const int handle = newHandle();
     ConnectionEntry entry;
     entry.mysql = mysql;
-    entry.server = server;
-    entry.user = user;
-    entry.password = password;
-    entry.passwordUtf8 = passwordUtf8;
+    entry.server = options.server;
+    entry.user = options.user;
+    entry.password = options.password;
+    entry.options = std::make_shared<const ConnectOptions>(options);
+    entry.tunnel = std::move(tunnel);
     entry.tracking = tracking;
     entry.schemaKnown = entry.tracking;
     entry.maxPacket = maxPacket;
     g_connections.emplace(handle, std::move(entry));
     return handle;
+}
+
+bool changeExpiredPassword(const ConnectOptions &options, const Text &newPassword)
+{
+    WaitInfo info;
+    info.connecting = true;
+    info.what = options.server;
+    info.control = std::make_shared<RoundTripControl>();
+    ConnectResult result;
+    bool changed = false;
+    g_waiter(info, [&] {
+        std::shared_ptr<SshTunnel> tunnel;
+        if (!openTunnel(options, *info.control, tunnel, result)) return;
+        MYSQL *mysql = openMysql(options, tunnel ? tunnel->localPort() : 0, kGbk, g_connectTimeout,
+                                 *info.control, &result, true);
+        if (!mysql) return;
+        Text escaped(newPassword.size() * 2 + 1, '\0');
+        escaped.resize(
+            mysql_real_escape_string(mysql, escaped.data(), newPassword.data(), newPassword.size()));
+        const Text statement = "alter user current_user() identified by '" + escaped + "'";
+        changed = mysql_real_query(mysql, statement.data(), statement.size()) == 0;
+        // MariaDB takes only SET PASSWORD from an expired login (its
+        // PASSWORD() hashes for the account's own plugin).
+        if (!changed && mysql_errno(mysql) == ER_MUST_CHANGE_PASSWORD) {
+            const Text set = "set password = password('" + escaped + "')";
+            changed = mysql_real_query(mysql, set.data(), set.size()) == 0;
+        }
+        // The server's text names no password; the statement is not shown.
+        if (!changed) result = classifyClientError(mysql_errno(mysql), mysql_error(mysql), false);
+        mysql_close(mysql);
+    });
+    g_connectResult = result;
+    return changed;
 }
 
 bool execute(int connection, const Text &statement)

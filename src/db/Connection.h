@@ -3,6 +3,8 @@
 // works with opaque handles. A zero, unknown or freed handle is "none" and
 // every operation accepts it without effect. Nothing here shows UI, throws
 // or logs; failures are return values, their texts come from lastError().
+#include "db/ConnectOptions.h"
+#include "db/ConnectResult.h"
 #include "text/Text.h"
 
 #include <atomic>
@@ -14,6 +16,7 @@
 namespace morvane {
 
 class ResultTable;
+class SshTunnel;
 
 // Seconds a connection attempt waits for a server that does not answer:
 // 20 unless changed (tests shorten it).
@@ -68,8 +71,11 @@ struct WaitInfo {
     Text server;
     Text user;
     Text password;
-    bool passwordUtf8 = true; // sent as UTF-8, else as GBK (see connect)
-    Text charset;             // the connection's character set, for that one too
+    Text charset; // the connection's character set, for that one too
+    // How the work's connection was opened (TLS, the tunnel), for that
+    // second connection.
+    std::shared_ptr<const ConnectOptions> options;
+    std::shared_ptr<SshTunnel> tunnel;
     // Where the work stands, to stop it.
     std::shared_ptr<RoundTripControl> control;
     // Rows received so far while a result is read (updated as they come).
@@ -84,6 +90,9 @@ void setRoundTripWaiter(RoundTripWaiter waiter);
 bool cancelStatement(const WaitInfo &info, RoundTripControl &stop);
 // Why the last connect returned 0.
 Text lastConnectError();
+// What came of the last connect or changeExpiredPassword: why it failed,
+// or the TLS cipher of the connection it opened.
+ConnectResult lastConnectResult();
 
 // The login a connection was opened with, for a connection of its own on
 // another thread; false for an unknown handle.
@@ -91,19 +100,21 @@ struct Login {
     Text server;
     Text user;
     Text password;
-    bool passwordUtf8 = true; // sent as UTF-8, else as GBK (see connect)
+    // TLS and the tunnel, when the connection has them; a connection of
+    // its own goes through the same tunnel, which it keeps open.
+    std::shared_ptr<const ConnectOptions> options;
+    std::shared_ptr<SshTunnel> tunnel;
 };
 bool connectionLogin(int connection, Login &login);
+// The login of the connection a round trip runs on.
+Login loginOf(const WaitInfo &info);
 // The server's id of the session behind the connection now (a reopen
 // changes it); 0 for none.
 unsigned long connectionThreadId(int connection);
 
-// The server compares a password as bytes: those it hashed when the password
-// was set (in the character set of the session that set it) with those the
-// client sends, converting neither. The password goes out as the connection
-// will speak, `charsetChoice` as setNames takes it: GBK with "gbk", else
-// UTF-8 (what a UTF-8 client set). The connection itself starts out
-// speaking GBK until setNames.
+// connect with the default options: TLS when the server offers it; the
+// password goes out as GBK when `charsetChoice` (as setNames takes it) is
+// "gbk", else as UTF-8 (see ConnectOptions).
 int connect(const Text &server, const Text &user, const Text &password, const Text &charsetChoice = {});
 // "set names utf8mb4" or "set names gbk" as `choice` says: the value of the
 // setting 连接字符集, "utf8mb4", "gbk", or anything else for automatic
@@ -115,6 +126,14 @@ int connect(const Text &server, const Text &user, const Text &password, const Te
 bool setNames(int connection, const Text &choice);
 // The connection speaks utf8mb4.
 bool speaksUtf8(int connection);
+// Opens the tunnel when there is one, then the connection through it. A
+// login whose password has expired is given up (PasswordExpired): the
+// server would refuse every statement on it.
+int connect(const ConnectOptions &options);
+// Logs in with the expired password in `options` and sets `newPassword`
+// with "alter user current_user() identified by ..."; true when the server
+// took it. The connection used is closed again.
+bool changeExpiredPassword(const ConnectOptions &options, const Text &newPassword);
 // A connection the server dropped while idle is reopened by the next
 // statement (its character set, and the default database the server last
 // reported), which is then sent only when the lost session held nothing the

@@ -1,6 +1,8 @@
 #include "tools/Export.h"
 
+#include "db/ClientSetup.h"
 #include "db/Connection.h"
+#include "db/SshTunnel.h"
 #include "mainwindow/AppState.h"
 #include "mainwindow/MainWindow.h"
 #include "text/Gbk.h"
@@ -136,7 +138,12 @@ namespace {
 QStringList dumpArguments(const Login &login, const Text &database, const Text &table, const QString &file)
 {
     QStringList arguments{QStringLiteral("--no-defaults"), QStringLiteral("--single-transaction")};
-    if (!login.server.empty()) arguments << QStringLiteral("--host=") + fromGbk(login.server);
+    // The server box's host, port or socket, TLS and the tunnel's local end.
+    ConnectOptions plain;
+    plain.server = login.server;
+    for (const std::string &option : clientToolOptions(login.options ? *login.options : plain,
+                                                       login.tunnel ? login.tunnel->localPort() : 0))
+        arguments << QString::fromStdString(option);
     if (!login.user.empty()) arguments << QStringLiteral("--user=") + fromGbk(login.user);
     arguments << QStringLiteral("--result-file=") + file << QStringLiteral("--") << fromGbk(database)
               << fromGbk(table);

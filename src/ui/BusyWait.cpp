@@ -212,8 +212,7 @@ public:
     static constexpr auto kInterval = std::chrono::milliseconds(1000);
 
     BlockerWatch(const WaitInfo &info, BusyBox *box, std::function<bool()> workDone)
-        : m_box(box),
-          m_workDone(std::move(workDone)), m_login{info.server, info.user, info.password, info.passwordUtf8},
+        : m_box(box), m_workDone(std::move(workDone)), m_login(loginOf(info)),
           m_connection(std::make_shared<SideConnection>(m_login))
     {
         QObject::connect(box->killBlockerButton, &QPushButton::clicked, &m_context, [this] { askAndKill(); });

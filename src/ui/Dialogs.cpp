@@ -77,6 +77,16 @@ public:
         window.exec();
     }
 
+    bool chooseFile(Text &path) override
+    {
+        const QString chosen = QFileDialog::getOpenFileName(activeParent(), QString(), fromUtf8Path(path));
+        if (chosen.isEmpty()) return false;
+        path = utf8ToGbk(chosen.toStdString());
+        return true;
+    }
+
+    static QString fromUtf8Path(const Text &path) { return QString::fromStdString(gbkToUtf8(path)); }
+
     bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type) override
     {
         QString chosenType = types.value(type);

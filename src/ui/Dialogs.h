@@ -26,6 +26,9 @@ public:
     virtual bool askYesNo(const Text &text) = 0;
     // Shows the window modally and returns when it is closed.
     virtual void runModal(QDialog &window) = 0;
+    // An open-file dialog starting at `path` (a file or folder, may be
+    // empty); true with the chosen file's path.
+    virtual bool chooseFile(Text &path) = 0;
     // A save dialog offering the file types `types` ("CSV 文件 (*.csv)"),
     // starting at `path`. True with the chosen path and the index of the
     // chosen type.
@@ -47,6 +50,10 @@ inline bool inputBox(Text &text)
 inline bool askYesNo(const Text &text)
 {
     return dialogs().askYesNo(text);
+}
+inline bool chooseFile(Text &path)
+{
+    return dialogs().chooseFile(path);
 }
 inline bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type)
 {

@@ -142,8 +142,9 @@ TEST_F(Windows, TabFollowsThePlacesOfTheSettingsWindow)
 {
     SettingsWindow settings(main);
     showActive(settings);
-    const std::vector<std::string> order = {"编辑框1", "编辑框2", "编辑框3",     "按钮2",
-                                            "组合框2", "按钮3",   "高级选择夹1", "编辑框1"};
+    const std::vector<std::string> order = {
+        "编辑框1", "编辑框2", "编辑框3", "按钮2",   "组合框2", "组合框3", "编辑框4",     "按钮4",
+        "编辑框5", "编辑框6", "编辑框7", "编辑框8", "按钮5",   "按钮3",   "高级选择夹1", "编辑框1"};
     EXPECT_EQ(tabWalk(settings.serverBox, order.size()), order);
     settings.tabs->selectTab(0);
     EXPECT_EQ(tabWalk(settings.databaseList, 3),
@@ -327,7 +328,7 @@ TEST_F(Windows, DesignSizesAreOuterSizes)
     NewTableWindow designer(main);
     SettingsWindow settings(main);
     const std::pair<QWidget *, QSize> cases[] = {
-        {&main, {1263, 770}}, {&designer, {679, 543}}, {&settings, {416, 390}}};
+        {&main, {1263, 770}}, {&designer, {679, 543}}, {&settings, {416, 498}}};
     for (const auto &[window, size] : cases) {
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

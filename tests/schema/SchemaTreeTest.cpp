@@ -85,11 +85,11 @@ TEST_P(StartupTest, ConnectsOrOffersTheSettingsWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     Configurations, StartupTest,
-    ::testing::Values(StartupCase{"working", kWorkingIni, false, {}, true},
-                      StartupCase{"emptyKeys", "", false, {}, true},
-                      StartupCase{"failingClosedUnchanged", kFailingIni, false, {"mysql连接失败"}, false},
-                      StartupCase{
-                          "failingThenTested", kFailingIni, true, {"mysql连接失败", "连接成功"}, true}),
+    ::testing::Values(
+        StartupCase{"working", kWorkingIni, false, {}, true}, StartupCase{"emptyKeys", "", false, {}, true},
+        StartupCase{"failingClosedUnchanged", kFailingIni, false, {"mysql连接失败\n用户名或密码错误"}, false},
+        StartupCase{
+            "failingThenTested", kFailingIni, true, {"mysql连接失败\n用户名或密码错误", "连接成功"}, true}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(HiddenDatabases, SubstringRuleOnNamePlusBar)

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,7 +78,8 @@ TEST_F(SettingsTest, OpensFreshOnTheConnectionTab)
 {
     open([&](SettingsWindow &w) {
         EXPECT_EQ(w.windowTitle(), "设置");
-        EXPECT_EQ(w.frameGeometry().size(), QSize(416, 390)); // outer size
+        EXPECT_EQ(w.frameGeometry().size(),
+                  QSize(416, 498)); // outer size, grown by the character set, TLS and SSH rows
         EXPECT_EQ(w.tabs->currentTab(), 2);
         ASSERT_EQ(w.tabs->count(), 3);
         EXPECT_EQ(w.tabs->tabText(0), "隐藏不常用的库");
@@ -96,6 +98,17 @@ TEST_F(SettingsTest, OpensFreshOnTheConnectionTab)
         EXPECT_GE(rowOf(*w.databaseList, "mysql"), 0);
         EXPECT_EQ(w.tabs->designRect(w.hideButton), QRect(256, 280, 136, 56));
         EXPECT_EQ(w.findChild<QPushButton *>("按钮3"), w.saveButton);
+        // TLS and the tunnel: a drop-down at "优先", the other boxes empty.
+        ASSERT_EQ(w.tlsCombo->count(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(w.tlsCombo->itemText(i),
+                      QString::fromUtf8(std::array{"优先", "必须", "验证", "关闭"}[i]));
+        EXPECT_EQ(w.tlsCombo->currentIndex(), 0);
+        for (QLineEdit *box : {w.caBox, w.sshHostBox, w.sshUserBox, w.sshPasswordBox, w.sshKeyBox})
+            EXPECT_TRUE(box->text().isEmpty());
+        EXPECT_EQ(w.sshPasswordBox->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(w.caButton->text(), "选择…");
+        EXPECT_EQ(w.sshKeyButton->text(), "选择…");
     });
 }
 
@@ -187,7 +200,7 @@ TEST_F(SettingsTest, TestConnectionReplacesTheConnection)
         const char *spoken; // what the new connection speaks
     } cases[] = {
         {"", "root", "", "自动", "连接成功", true, "utf8mb4"}, // the sandbox has utf8mb4
-        {"127.0.0.1", "no_such_user_h4", "x", "自动", "连接失败", false, ""},
+        {"127.0.0.1", "no_such_user_h4", "x", "自动", "连接失败\n用户名或密码错误", false, ""},
         {"", "", "", "gbk", "连接成功", true, "gbk"}, // the library's defaults reach the sandbox
         {"", "", "", "utf8mb4", "连接成功", true, "utf8mb4"},
     };
@@ -246,7 +259,10 @@ TEST_F(SettingsTest, ChinesePasswordPassesWhereItWasSetInTheSameCharacterSet)
             w.charsetCombo->setCurrentIndex(w.charsetCombo->findText(QString::fromUtf8(c.charset)));
             QTest::mouseClick(w.testButton, Qt::LeftButton);
         });
-        EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{c.message}) << c.setOver << " " << c.charset;
+        // The first line; a failure names its cause below it.
+        ASSERT_EQ(f.dialogs.messages.size(), 1u) << c.setOver << " " << c.charset;
+        EXPECT_EQ(f.dialogs.messages[0].substr(0, f.dialogs.messages[0].find('\n')), c.message)
+            << c.setOver << " " << c.charset;
         if (appState().connection == 0) appState().connection = before;
         adminExec("drop user '" + user + "'@'localhost'");
     }
@@ -334,9 +350,10 @@ TEST_F(SettingsTest, ASaveKilledAtAnyStepLeavesAllOldOrAllNew)
     });
     QFile file(QString::fromStdString(configPath()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(gbkToUtf8(file.readAll().toStdString()),
-              "[本地mysql配置]\r\n本地mysql服务器=host\r\n本地mysql用户名=user\r\n本地mysql密码=pw\r\n"
-              "连接字符集=自动\r\n");
+    EXPECT_EQ(
+        gbkToUtf8(file.readAll().toStdString()),
+        "[本地mysql配置]\r\n本地mysql服务器=host\r\n本地mysql用户名=user\r\n本地mysql密码=pw\r\n"
+        "连接字符集=自动\r\n加密连接=优先\r\nCA证书=\r\nSSH主机=\r\nSSH用户=\r\nSSH密码=\r\nSSH私钥=\r\n");
     EXPECT_TRUE(f.dialogs.messages.empty());
 }
 

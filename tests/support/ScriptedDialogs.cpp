@@ -45,6 +45,19 @@ bool ScriptedDialogs::askYesNo(const Text &text)
     return answer;
 }
 
+bool ScriptedDialogs::chooseFile(Text &path)
+{
+    if (fileAnswers.empty()) {
+        ADD_FAILURE() << "a file dialog was shown that the test did not expect";
+        return false;
+    }
+    auto answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    if (!answer) return false;
+    path = utf8ToGbk(*answer);
+    return true;
+}
+
 void ScriptedDialogs::runModal(QDialog &window)
 {
     ++modalCount;

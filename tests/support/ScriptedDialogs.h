@@ -25,6 +25,7 @@ public:
     // Several can be queued: one per modal opening, in order.
     std::deque<std::function<void(QDialog &)>> modalScripts;
     int modalCount = 0;
+    std::deque<std::optional<std::string>> fileAnswers; // nullopt = cancel
     // Save dialogs: the caption and types each offered, and the answers
     // (path and type index; nullopt = cancel).
     std::vector<std::string> saveCaptions;
@@ -35,6 +36,7 @@ public:
     bool inputBox(Text &text) override;
     bool askYesNo(const Text &text) override;
     void runModal(QDialog &window) override;
+    bool chooseFile(Text &path) override;
     bool saveFile(const QString &caption, const QStringList &types, QString &path, int &type) override;
 };
 
