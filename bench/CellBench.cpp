@@ -1,11 +1,18 @@
 // How long a press on a large cell takes to show its value in the console,
 // on the real main window (offscreen, no server needed): the press handler
 // and the paint that follows, median of five presses. Beside it, the same
-// value set into the console as one text without the line pieces (what a
-// press did before), and the mapping of an edited console text back to the
-// value.
+// value set as one text into a plain Qt box in the console's place (what a
+// press did before the line pieces), and the mapping of an edited console
+// text back to the value.
 //
-//   morvane_cellbench [old]      "old" adds the one-text timings (slow)
+// Then a paste into the console after a press on a small cell: Ctrl+V with
+// the value on the clipboard, the whole console selected, timed to the
+// console's first paint after it, with a 10 ms probe timer on the GUI
+// thread recording its longest gap from the key press until 300 ms after
+// that paint; and the read-back of the console as 修改 does it.
+//
+//   morvane_cellbench [old]      "old" adds the one-text timings and a paste
+//                                into a plain QPlainTextEdit (slow)
 //   morvane_cellbench paint      a screen of 40 x 10 grid cells painted:
 //                                GBK Chinese as a gbk connection brings it,
 //                                the same and Chinese with emoji as utf8mb4
@@ -25,8 +32,11 @@
 #include "workspace/CellEditText.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +68,65 @@ Text repeated(const Text &piece, std::size_t bytes)
     while (out.size() + piece.size() <= bytes)
         out += piece;
     return out;
+}
+
+// Times from the start of `act` to the first paint of `box` after it, and
+// the GUI thread's longest gap meanwhile and for 300 ms after that paint.
+class PasteProbe : public QObject {
+public:
+    explicit PasteProbe(QPlainTextEdit *box) : m_box(box) { box->viewport()->installEventFilter(this); }
+    void run(const std::function<void()> &act)
+    {
+        m_painted = -1;
+        m_longest = 0;
+        m_clock.start();
+        qint64 lastTick = 0;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - lastTick);
+            lastTick = now;
+        });
+        probe.start(10);
+        m_acting = true;
+        act();
+        m_acting = false;
+        m_actMs = m_clock.elapsed();
+        while (m_painted < 0 || m_clock.elapsed() < m_painted + 300) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (m_clock.elapsed() > 600000) break;
+        }
+        m_longest = std::max(m_longest, m_clock.elapsed() - lastTick);
+    }
+    qint64 shownMs() const { return m_painted; }
+    qint64 actMs() const { return m_actMs; }
+    qint64 longestGapMs() const { return m_longest; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // The paint once the text is all in (a large paste paints as it goes).
+        if (event->type() == QEvent::Paint && !m_acting && m_painted < 0 && m_clock.isValid())
+            m_painted = m_clock.elapsed();
+        return false;
+    }
+
+private:
+    QPlainTextEdit *m_box;
+    QElapsedTimer m_clock;
+    qint64 m_painted = -1;
+    qint64 m_longest = 0;
+    bool m_acting = false;
+    qint64 m_actMs = 0;
+};
+
+void pasteKey(QWidget *box)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    QApplication::sendEvent(box, &press);
+    QApplication::sendEvent(box, &release);
 }
 
 // 40 rows of 10 cells, each of `cell` with the row number in front.
@@ -196,13 +265,73 @@ int main(int argc, char **argv)
         std::printf("read_back %s %zu %.1f\n", c.name, c.value.size(), map);
 
         if (old && c.value.size() <= 256 * 1024) {
+            // A plain Qt box in the console's place lays the line out whole.
+            QPlainTextEdit plain(window.sqlConsole->parentWidget());
+            plain.setGeometry(window.sqlConsole->geometry());
+            plain.show();
+            app.processEvents();
             const double whole = medianMs(1, [&] {
-                setText(window.sqlConsole, c.value);
+                plain.setPlainText(fromGbk(c.value));
                 app.processEvents();
             });
             std::printf("one_text %s %zu %.1f\n", c.name, c.value.size(), whole);
         }
         std::fflush(stdout);
+    }
+
+    // Pastes after a press on a small cell.
+    const struct {
+        const char *name;
+        Text value;
+    } pastes[] = {
+        {"paste_ascii_one_line_2m", repeated("abcdefgh", 2 * 1024 * 1024)},
+        {"paste_gbk_one_line_2m", repeated("苹果香蕉乗運錦 "_gbk, 2 * 1024 * 1024)},
+        {"paste_lines_of_80_2m", repeated(Text(79, 'x') + "\n", 2 * 1024 * 1024)},
+    };
+    grid.listSetCell(row, 2, "small");
+    const QPoint at = grid.listCellCenter(row, 2);
+    PasteProbe probe(window.sqlConsole);
+    for (const auto &c : pastes) {
+        const QString text = fromGbk(c.value);
+        std::vector<double> shown, gaps, back;
+        for (int i = 0; i < 3; ++i) {
+            prepareCellEdit(window, at.x(), at.y());
+            app.processEvents();
+            QApplication::clipboard()->setText(text);
+            window.sqlConsole->setFocus();
+            window.sqlConsole->selectAll();
+            probe.run([&] { pasteKey(window.sqlConsole); });
+            shown.push_back(double(probe.shownMs()));
+            gaps.push_back(double(probe.longestGapMs()));
+            QElapsedTimer timer;
+            timer.start();
+            const Text value = valueFromConsole(appState().cellEdit.value, appState().cellEdit.console,
+                                                getText(window.sqlConsole));
+            back.push_back(double(timer.nsecsElapsed()) / 1e6);
+            if (value != c.value) std::printf("MISMATCH %s: %zu bytes back\n", c.name, value.size());
+        }
+        std::sort(shown.begin(), shown.end());
+        std::sort(gaps.begin(), gaps.end());
+        std::sort(back.begin(), back.end());
+        std::printf("%s %zu shown %.0f gap %.0f read_back %.1f\n", c.name, c.value.size(), shown[1], gaps[1],
+                    back[1]);
+        std::fflush(stdout);
+    }
+    if (old) {
+        // The same paste into a plain Qt box, which lays the line out whole.
+        QPlainTextEdit plain;
+        plain.resize(window.sqlConsole->size());
+        plain.show();
+        app.processEvents();
+        PasteProbe plainProbe(&plain);
+        for (const std::size_t bytes : {64 * 1024, 256 * 1024}) {
+            QApplication::clipboard()->setText(fromGbk(repeated("abcdefgh", bytes)));
+            plain.clear();
+            plainProbe.run([&] { pasteKey(&plain); });
+            std::printf("paste_plain_box_one_line %zu shown %lld gap %lld\n", bytes, plainProbe.shownMs(),
+                        plainProbe.longestGapMs());
+            std::fflush(stdout);
+        }
     }
     return 0;
 }

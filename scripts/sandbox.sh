@@ -3,7 +3,9 @@
 # directory, a socket inside that directory and a loopback port, so it never
 # touches a server the machine may already run.
 #
-#   scripts/sandbox.sh start DIR    start (initialising DIR on first use); prints the env lines
+#   scripts/sandbox.sh start DIR [OPTION...]
+#                                   start (initialising DIR on first use); prints the env lines;
+#                                   further server options override the defaults below
 #   scripts/sandbox.sh stop DIR     stop the server started in DIR
 #   scripts/sandbox.sh env DIR      print MYSQL_UNIX_PORT=... and MYSQL_TCP_PORT=...
 #
@@ -13,6 +15,7 @@ set -euo pipefail
 
 cmd=${1:-}
 dir=${2:-}
+shift 2 || true
 [ -n "$cmd" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop|env DIR" >&2; exit 2; }
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
@@ -55,7 +58,7 @@ start)
         --port="$(cat "$portfile")" --bind-address=127.0.0.1,::1 --pid-file="$pidfile" \
         --user="$me" --log-error="$dir/error.log" --skip-log-bin \
         --innodb-buffer-pool-size=128M --innodb-log-file-size=48M \
-        --max-allowed-packet=64M --skip-name-resolve >/dev/null 2>&1 &
+        --max-allowed-packet=64M --skip-name-resolve "$@" >/dev/null 2>&1 &
     for _ in $(seq 1 300); do
         if [ -S "$sock" ] && mariadb --no-defaults -uroot -S "$sock" -e 'select 1' >/dev/null 2>&1; then
             break

@@ -30,6 +30,10 @@ bool runSqlConsoleChecked(MainWindow &window)
             return true;
         }
     }
+    if (lastOutcomeUnknown(connection)) {
+        appendText(window.sqlConsole, "\r\n\r\n" + unknownOutcomeText() + "\r\n");
+        return;
+    }
     appendText(window.sqlConsole, "\r\n\r\n执行失败！\r\n"_gbk);
     appendText(window.sqlConsole, serverErrorText(connection) + "\r\n");
     return false;

@@ -38,6 +38,11 @@ struct ConnectOptions {
     Text server;
     Text user;
     Text password;
+    // The server compares a password as bytes: those it hashed when the
+    // password was set (in the character set of the session that set it)
+    // with those the client sends, converting neither. It goes out as the
+    // connection will speak: UTF-8, or GBK with 连接字符集 gbk.
+    bool passwordUtf8 = true;
     TlsMode tls = TlsMode::Preferred;
     Text caFile; // "验证": the CA's certificate file; empty: the system's CAs
     // The tunnel: no tunnel while sshHost is empty.

@@ -79,6 +79,12 @@ struct ConnectionEntry {
     std::shared_ptr<RoundTripControl> control;
     // The last round trip was cancelled.
     bool cancelled = false;
+    // The session's max_allowed_packet, read when the connection opened; 0
+    // when the server did not say.
+    std::uint64_t maxPacket = 0;
+    // The connection was lost after the last statement went out: the server
+    // may have taken it and may still carry it out.
+    bool outcomeUnknown = false;
     // Rows of the result being read, for the waiter to show.
     std::shared_ptr<std::atomic<std::uint64_t>> rowsReceived =
         std::make_shared<std::atomic<std::uint64_t>>(0);
@@ -201,6 +207,12 @@ int awaitServer(MYSQL *mysql, int status, const RoundTripControl &control, Clock
     }
 }
 
+// A password's bytes as they go out (see ConnectOptions).
+Text passwordBytes(const Text &password, bool utf8)
+{
+    return utf8 ? gbkToUtf8(password) : password;
+}
+
 // A new connection object set to `charset`, with no automatic reconnect of
 // the library's own (it would reopen without restoring anything). The attempt
 // waits for the server in poll(), so `control` can give it up at any moment;
@@ -229,14 +241,15 @@ MYSQL *openMysql(const ConnectOptions &options, unsigned tunnelPort, const char 
         mysql_options(mysql, MYSQL_OPT_CAN_HANDLE_EXPIRED_PASSWORDS, &yes);
     }
     const ClientTarget target = setUpClient(mysql, options, tunnelPort);
+    const Text password = passwordBytes(options.password, options.passwordUtf8);
     // Connected without blocking, so the wait below watches the cancel
     // signal too; the calls made later on the connection block as usual.
     mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
     MYSQL *connected = nullptr;
     int status = mysql_real_connect_start(&connected, mysql, target.hasHost ? target.host.c_str() : nullptr,
-                                          orNull(options.user), orNull(options.password), nullptr,
-                                          target.port, target.hasSocket ? target.socket.c_str() : nullptr, 0);
+                                          orNull(options.user), orNull(password), nullptr, target.port,
+                                          target.hasSocket ? target.socket.c_str() : nullptr, 0);
     while (status) {
         const int ready = awaitServer(mysql, status, control, deadline);
         if (ready < 0) {
@@ -301,6 +314,19 @@ bool requestTracking(MYSQL *mysql)
 {
     static const char track[] = "set session session_track_schema=1, session_track_state_change=1";
     return mysql_real_query(mysql, track, sizeof track - 1) == 0;
+}
+
+// The largest packet the session takes, 0 when it cannot be read.
+std::uint64_t readMaxPacket(MYSQL *mysql)
+{
+    static const char query[] = "select @@max_allowed_packet";
+    if (mysql_real_query(mysql, query, sizeof query - 1) != 0) return 0;
+    MYSQL_RES *result = mysql_store_result(mysql);
+    if (!result) return 0;
+    const MYSQL_ROW row = mysql_fetch_row(result);
+    const std::uint64_t value = row && row[0] ? std::strtoull(row[0], nullptr, 10) : 0;
+    mysql_free_result(result);
+    return value;
 }
 
 constexpr const char *kGbk = "gbk";
@@ -427,8 +453,8 @@ bool selectOn(MYSQL *mysql, bool utf8, const Text &name);
 
 // The server dropped the connection before the statement got there: open it
 // again with the same login, character set and the default database the lost
-// session had.
-bool reopen(ConnectionEntry &entry)
+// session had. `error` gets why it could not.
+bool reopen(ConnectionEntry &entry, Text &error)
 {
     Text database = entry.database;
     if (entry.schemaLost) {
@@ -444,14 +470,21 @@ bool reopen(ConnectionEntry &entry)
     // The tunnel first: the connection runs through it.
     std::shared_ptr<SshTunnel> tunnel;
     ConnectResult result;
-    if (!openTunnel(*entry.options, *entry.control, tunnel, result)) return false;
+    if (!openTunnel(*entry.options, *entry.control, tunnel, result)) {
+        error = result.reason.empty() ? result.detail : result.reason;
+        return false;
+    }
     MYSQL *fresh = openMysql(*entry.options, tunnel ? tunnel->localPort() : 0, charsetOf(entry),
-                             g_connectTimeout, *entry.control);
-    if (!fresh) return false;
+                             g_connectTimeout, *entry.control, &result);
+    if (!fresh) {
+        error = result.reason.empty() ? result.detail : result.reason;
+        return false;
+    }
     // A cancel from here on aims at the fresh session, before the old one
     // is closed.
     entry.control->follow(int(mysql_get_socket(fresh)), mysql_thread_id(fresh));
     entry.tracking = requestTracking(fresh);
+    entry.maxPacket = readMaxPacket(fresh);
     mysql_set_character_set(fresh, charsetOf(entry));
     entry.schema.clear();
     entry.schemaKnown = entry.tracking;
@@ -476,35 +509,79 @@ bool sessionWouldDiffer(const ConnectionEntry &entry)
 // that 取消 stopped before it was sent reads the same.
 constexpr const char *kInterrupted = "Query execution was interrupted";
 
-// Runs `send` once more on a reopened connection when the first try found
-// the server gone, unless the reopened session would differ from the lost
-// one: then the connection is reopened for what comes next and this
-// statement fails unsent. After "lost during the query" nothing is re-sent:
-// the server may already have run the statement.
-template <typename Send> bool sendWithReopen(ConnectionEntry &entry, Send send)
+// Found between statements: the server has closed the connection. A live
+// session says nothing unasked, so its socket has nothing to read; a dropped
+// one reads as closed, or holds the server's parting error. (Over TLS a
+// record may arrive unasked, so there only a closed socket counts.)
+bool droppedWhileIdle(MYSQL *mysql)
 {
-    // Judged before sending: a failed send may leave the status flags reset.
-    const bool differs = sessionWouldDiffer(entry);
-    if (send(entry.mysql)) return true;
-    if (mysql_errno(entry.mysql) != CR_SERVER_GONE_ERROR) return false;
-    const bool reopened = reopen(entry);
-    if (entry.control->cancelled()) {
-        // 取消 came while the connection was reopened (or gave that up): the
-        // statement is not sent.
-        entry.ownError = kInterrupted;
-        return false;
-    }
-    if (!reopened) return false;
-    if (differs) {
-        entry.ownError = "与服务器的连接断开后已重连，本语句未执行；未提交的事务和会话设置已丢失"_gbk;
-        return false;
-    }
-    return send(entry.mysql);
+    const int fd = int(mysql_get_socket(mysql));
+    if (fd < 0) return true;
+    pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return true;
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0) return true;
+    if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    return mysql_get_ssl_cipher(mysql) == nullptr;
 }
 
-// Runs one statement (or command) unless rows are still pending.
-template <typename Send> bool runStatement(ConnectionEntry &entry, Send send)
+// The server refuses a packet (the statement and the one byte of its
+// command) that is not below its max_allowed_packet, and drops the
+// connection; such a statement is not sent.
+bool statementTooLong(ConnectionEntry &entry, std::size_t length)
 {
+    if (entry.maxPacket == 0 || length + 1 < entry.maxPacket) return false;
+    entry.ownError = "语句长 "_gbk + std::to_string(length) + " 字节，服务器的 max_allowed_packet 为 "_gbk +
+                     std::to_string(entry.maxPacket) + " 字节，容不下这条语句；语句没有发出。"_gbk;
+    return true;
+}
+
+bool isLostConnection(unsigned error)
+{
+    return error == CR_SERVER_GONE_ERROR || error == CR_SERVER_LOST || error == CR_SERVER_LOST_EXTENDED;
+}
+
+// Sends a statement of `length` bytes with `send`. A connection the server
+// dropped while it sat idle is reopened first, and the statement is sent on
+// the fresh one unless that session would differ from the lost one: then
+// it fails unsent. Once sent, a statement is never sent again: lost under
+// it, the server may have taken it, so its outcome is unknown.
+template <typename Send> bool sendWithReopen(ConnectionEntry &entry, std::size_t length, Send send)
+{
+    if (statementTooLong(entry, length)) return false;
+    if (droppedWhileIdle(entry.mysql)) {
+        // Judged before reopening, on the lost session's last status flags.
+        const bool differs = sessionWouldDiffer(entry);
+        Text error;
+        const bool reopened = reopen(entry, error);
+        if (entry.control->cancelled()) {
+            // 取消 came while the connection was reopened (or gave that up):
+            // the statement is not sent.
+            entry.ownError = kInterrupted;
+            return false;
+        }
+        if (!reopened) {
+            entry.ownError = error.empty() ? Text("Server has gone away") : error;
+            return false;
+        }
+        if (differs) {
+            entry.ownError = "与服务器的连接断开后已重连，本语句未执行；未提交的事务和会话设置已丢失"_gbk;
+            return false;
+        }
+        if (statementTooLong(entry, length)) return false;
+    }
+    if (send(entry.mysql)) return true;
+    entry.outcomeUnknown = isLostConnection(mysql_errno(entry.mysql));
+    return false;
+}
+
+// Runs one statement (or command) of `length` bytes unless rows are still
+// pending.
+template <typename Send> bool runStatement(ConnectionEntry &entry, std::size_t length, Send send)
+{
+    entry.outcomeUnknown = false;
     if (entry.rowsPending) {
         // The client library's own words for this error (its table of texts
         // is not exported).
@@ -512,7 +589,7 @@ template <typename Send> bool runStatement(ConnectionEntry &entry, Send send)
         return false;
     }
     entry.ownError.clear();
-    return sendWithReopen(entry, send);
+    return sendWithReopen(entry, length, send);
 }
 
 // A procedure call may answer with several results; only the first is
@@ -774,12 +851,13 @@ ConnectResult lastConnectResult()
     return g_connectResult;
 }
 
-int connect(const Text &server, const Text &user, const Text &password)
+int connect(const Text &server, const Text &user, const Text &password, const Text &charsetChoice)
 {
     ConnectOptions options;
     options.server = server;
     options.user = user;
     options.password = password;
+    options.passwordUtf8 = charsetChoice != kGbk;
     return connect(options);
 }
 
@@ -795,12 +873,14 @@ int connect(const ConnectOptions &options)
     MYSQL *mysql = nullptr;
     std::shared_ptr<SshTunnel> tunnel;
     bool tracking = false;
+    std::uint64_t maxPacket = 0;
     ConnectResult result;
     g_waiter(info, [&] {
         if (!openTunnel(options, *info.control, tunnel, result)) return;
         mysql = openMysql(options, tunnel ? tunnel->localPort() : 0, kGbk, g_connectTimeout, *info.control,
                           &result);
         tracking = mysql && requestTracking(mysql);
+        if (mysql) maxPacket = readMaxPacket(mysql);
         // An expired password lets the login in, to a session that refuses
         // every statement but SET and setting a new password.
         static const char probe[] = "do 1";
@@ -826,6 +906,7 @@ int connect(const ConnectOptions &options)
     entry.tunnel = std::move(tunnel);
     entry.tracking = tracking;
     entry.schemaKnown = entry.tracking;
+    entry.maxPacket = maxPacket;
     g_connections.emplace(handle, std::move(entry));
     return handle;
 }
@@ -879,14 +960,16 @@ bool executeOn(ConnectionEntry *entry, const Text &statement)
 {
     if (const char *charset = setNamesCharset(statement)) {
         // Through the library, so that its escaping follows too.
-        const bool ok =
-            runStatement(*entry, [&](MYSQL *mysql) { return mysql_set_character_set(mysql, charset) == 0; });
+        const bool ok = runStatement(*entry, statement.size(), [&](MYSQL *mysql) {
+            return mysql_set_character_set(mysql, charset) == 0;
+        });
         if (ok) entry->utf8 = charset == kUtf8mb4;
         return ok;
     }
     const Text sent = toServer(entry->utf8, statement);
-    const bool ok = runStatement(
-        *entry, [&](MYSQL *mysql) { return mysql_real_query(mysql, sent.data(), sent.size()) == 0; });
+    const bool ok = runStatement(*entry, sent.size(), [&](MYSQL *mysql) {
+        return mysql_real_query(mysql, sent.data(), sent.size()) == 0;
+    });
     if (ok) {
         entry->rowsPending = mysql_field_count(entry->mysql) > 0;
         const Text bare = outsideQuotes(statement);
@@ -1014,7 +1097,8 @@ bool selectDatabase(int connection, const Text &name)
     entry->statement = "use " + sqlName(name);
     bool ok = false;
     roundTrip(*entry, [&] {
-        ok = runStatement(*entry, [&](MYSQL *mysql) { return selectOn(mysql, entry->utf8, name); });
+        ok = runStatement(*entry, entry->statement.size(),
+                          [&](MYSQL *mysql) { return selectOn(mysql, entry->utf8, name); });
     });
     if (ok) {
         entry->database = name;
@@ -1179,6 +1263,12 @@ bool lastRoundTripCancelled(int connection)
 {
     const ConnectionEntry *entry = findConnection(connection);
     return entry && entry->cancelled;
+}
+
+bool lastOutcomeUnknown(int connection)
+{
+    const ConnectionEntry *entry = findConnection(connection);
+    return entry && entry->outcomeUnknown;
 }
 
 std::int64_t rowsMatched(int connection)

@@ -112,8 +112,10 @@ Login loginOf(const WaitInfo &info);
 // changes it); 0 for none.
 unsigned long connectionThreadId(int connection);
 
-// connect with the default options: TLS when the server offers it.
-int connect(const Text &server, const Text &user, const Text &password);
+// connect with the default options: TLS when the server offers it; the
+// password goes out as GBK when `charsetChoice` (as setNames takes it) is
+// "gbk", else as UTF-8 (see ConnectOptions).
+int connect(const Text &server, const Text &user, const Text &password, const Text &charsetChoice = {});
 // "set names utf8mb4" or "set names gbk" as `choice` says: the value of the
 // setting 连接字符集, "utf8mb4", "gbk", or anything else for automatic
 // (utf8mb4 when the server has it, else gbk). False when none was accepted.
@@ -137,6 +139,10 @@ bool changeExpiredPassword(const ConnectOptions &options, const Text &newPasswor
 // reported), which is then sent only when the lost session held nothing the
 // fresh one lacks: no open transaction, no changed setting, variable, lock or
 // temporary table. Otherwise the statement fails unsent and lastError says why.
+// A statement too long for the session's max_allowed_packet (read when the
+// connection opens) fails unsent, the connection untouched. A statement
+// that went out is never sent again: when the connection is lost under it,
+// lastOutcomeUnknown says so.
 bool execute(int connection, const Text &statement);
 int storeResult(int connection);
 std::uint64_t rowCount(int recordSet);
@@ -165,6 +171,12 @@ bool discardResult(int connection);
 // The connection's last round trip was cancelled (取消 in its waiter), so
 // whatever it failed to bring back may still be there.
 bool lastRoundTripCancelled(int connection);
+
+// The last statement went out and the connection was lost before the server
+// answered (broken off after 取消, or dropped): the server may have taken it
+// and may still carry it out. False once the server answered, and for a
+// statement that was not sent.
+bool lastOutcomeUnknown(int connection);
 
 // Rows matched by the last UPDATE (from the server's info line); -1 when
 // the server did not say.

@@ -49,6 +49,12 @@ Text translateServerError(const Text &text)
     return result;
 }
 
+Text unknownOutcomeText()
+{
+    return "执行结果未知：语句已发给服务器，之后连接断开了。服务器可能已经执行了它，也可能仍会执行它；"
+           "再次执行之前，请先检查它是否已经生效。"_gbk;
+}
+
 Text serverErrorText(int connection, bool translate)
 {
     Text text;

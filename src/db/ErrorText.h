@@ -9,5 +9,8 @@ Text translateServerError(const Text &text);
 // The connection's last error text (empty when none), translated unless
 // `translate` is false.
 Text serverErrorText(int connection, bool translate = true);
+// What to tell the user when lastOutcomeUnknown: the statement may or may
+// not have been carried out, and running it again may do it twice.
+Text unknownOutcomeText();
 
 } // namespace morvane

@@ -161,7 +161,7 @@ void NewTableWindow::runCreateTable()
         messageBox("创建成功！"_gbk);
         return;
     }
-    messageBox("创建失败"_gbk);
+    messageBox(lastOutcomeUnknown(connection) ? unknownOutcomeText() : "创建失败"_gbk);
     errorBox->setVisible(true);
     setText(errorBox, serverErrorText(connection));
 }

@@ -1,6 +1,7 @@
 #include "schema/TreeCommands.h"
 
 #include "db/Connection.h"
+#include "db/ErrorText.h"
 #include "db/RecordSet.h"
 #include "designer/NewTableWindow.h"
 #include "mainwindow/AppState.h"
@@ -32,6 +33,13 @@ Text qualifiedName(const TreeView *tree, int table)
 Text qualifiedSqlName(const TreeView *tree, int table)
 {
     return sqlQualifiedName(tree->treeItemText(tree->treeParent(table)), tree->treeItemText(table));
+}
+
+// A statement lost under way may still be carried out: the user is told so
+// rather than that it failed.
+void reportFailure(const Text &failed)
+{
+    messageBox(lastOutcomeUnknown(appState().connection) ? unknownOutcomeText() : failed);
 }
 
 void openDesigner(MainWindow &window, int databaseItem)
@@ -69,6 +77,8 @@ void newDatabaseCommand(MainWindow &window)
     name.erase(0, name.find_first_not_of(blanks));
     if (createDatabase(appState().connection, sqlName(name)))
         window.schemaTree->treeAddItem(0, name, 0, 0, 0);
+    else if (lastOutcomeUnknown(appState().connection))
+        messageBox(unknownOutcomeText());
 }
 
 void dropDatabaseCommand(MainWindow &window)
@@ -81,7 +91,7 @@ void dropDatabaseCommand(MainWindow &window)
     if (dropDatabase(appState().connection, sqlName(name)))
         tree->treeDeleteItem(current);
     else
-        messageBox("删除失败"_gbk);
+        reportFailure("删除失败"_gbk);
 }
 
 void newTableInDatabaseCommand(MainWindow &window)
@@ -107,7 +117,7 @@ void dropTableCommand(MainWindow &window)
     if (execute(appState().connection, "drop table " + qualifiedSqlName(tree, table)))
         tree->treeDeleteItem(table);
     else
-        messageBox("删除表失败"_gbk);
+        reportFailure("删除表失败"_gbk);
 }
 
 void truncateTableCommand(MainWindow &window)
@@ -125,7 +135,7 @@ void truncateTableCommand(MainWindow &window)
     if (execute(appState().connection, "truncate " + qualifiedSqlName(tree, table)))
         messageBox(name + "已清空"_gbk);
     else
-        messageBox("删除表失败"_gbk);
+        reportFailure("删除表失败"_gbk);
 }
 
 void updateTableMenu(MainWindow &window)

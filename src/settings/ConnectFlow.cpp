@@ -14,6 +14,7 @@ ConnectOptions readConnectOptions()
     options.server = readSetting(settingKeys::server());
     options.user = readSetting(settingKeys::user());
     options.password = readSetting(settingKeys::password());
+    options.passwordUtf8 = readSetting(settingKeys::connectionCharset()) != "gbk";
     options.tls = tlsModeFromText(readSetting(settingKeys::tlsMode()));
     options.caFile = readSetting(settingKeys::caFile());
     options.sshHost = readSetting(settingKeys::sshHost());

@@ -176,6 +176,7 @@ ConnectOptions SettingsWindow::connectOptions() const
     options.server = getText(serverBox);
     options.user = getText(userBox);
     options.password = getText(passwordBox);
+    options.passwordUtf8 = comboText(charsetCombo) != "gbk";
     options.tls = tlsModeFromText(comboText(tlsCombo));
     options.caFile = getText(caBox);
     options.sshHost = getText(sshHostBox);

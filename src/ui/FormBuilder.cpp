@@ -3,6 +3,7 @@
 #include "text/Gbk.h"
 #include "ui/ListView.h"
 #include "ui/TabControl.h"
+#include "ui/TextBox.h"
 #include "ui/TreeView.h"
 
 #include <QCheckBox>
@@ -64,7 +65,7 @@ QWidget *createControl(const ControlSpec &spec)
     case ControlKind::LineEdit:
         return new QLineEdit(text);
     case ControlKind::TextEdit: {
-        auto *box = new QPlainTextEdit(text);
+        auto *box = new TextBox(text);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // Tab moves on to the next control; a tab character typed here
         // would end up in the statement.

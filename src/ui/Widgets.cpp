@@ -1,6 +1,7 @@
 #include "ui/Widgets.h"
 
 #include "text/Gbk.h"
+#include "ui/TextBox.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -37,6 +38,7 @@ Text fromQtLines(QString s)
 Text getText(const QWidget *control)
 {
     if (auto *line = qobject_cast<const QLineEdit *>(control)) return toGbk(line->text());
+    if (auto *box = dynamic_cast<const TextBox *>(control)) return toGbk(box->text());
     if (auto *box = qobject_cast<const QPlainTextEdit *>(control)) return fromQtLines(box->toPlainText());
     if (auto *label = qobject_cast<const QLabel *>(control)) return fromQtLines(label->text());
     if (auto *button = qobject_cast<const QAbstractButton *>(control)) return toGbk(button->text());
@@ -48,6 +50,8 @@ void setText(QWidget *control, const Text &text)
 {
     if (auto *line = qobject_cast<QLineEdit *>(control))
         line->setText(fromGbk(text));
+    else if (auto *box = dynamic_cast<TextBox *>(control))
+        box->setText(toQtLines(text));
     else if (auto *box = qobject_cast<QPlainTextEdit *>(control))
         box->setPlainText(toQtLines(text));
     else if (auto *label = qobject_cast<QLabel *>(control))
@@ -69,7 +73,10 @@ void appendText(QPlainTextEdit *box, const Text &text)
     // and what came before it can no longer be undone either.
     const bool undo = box->isUndoRedoEnabled();
     box->setUndoRedoEnabled(false);
-    box->insertPlainText(toQtLines(text));
+    if (auto *pieced = dynamic_cast<TextBox *>(box))
+        pieced->insertText(toQtLines(text), false);
+    else
+        box->insertPlainText(toQtLines(text));
     box->setUndoRedoEnabled(undo);
     box->ensureCursorVisible();
 }

@@ -90,11 +90,12 @@ bool confirmRowCount(int connection, const Text &countStatement, std::int64_t &c
 }
 
 // Runs the update; the rows it matched, or 0 when there is nothing more to
-// do (refused or no row found: said; not an update: nothing to say).
+// do (refused, lost on its way or no row found: said; not an update:
+// nothing to say).
 std::int64_t runUpdate(int connection, const Text &statement)
 {
     if (!execute(connection, statement)) {
-        messageBox(serverErrorText(connection));
+        messageBox(lastOutcomeUnknown(connection) ? unknownOutcomeText() : serverErrorText(connection));
         return 0;
     }
     const std::int64_t matched = rowsMatched(connection);

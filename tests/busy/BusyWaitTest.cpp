@@ -6,6 +6,7 @@
 
 #include "db/Connection.h"
 #include "db/ResultTable.h"
+#include "designer/NewTableWindow.h"
 #include "mainwindow/AppState.h"
 #include "schema/SchemaTree.h"
 #include "ui/BusyWait.h"
@@ -36,10 +37,26 @@ void clickCancel(QWidget *box)
     QTest::mouseClick(cancel, Qt::LeftButton);
 }
 
+const std::string kUnknownOutcome =
+    "\r\n\r\n执行结果未知：语句已发给服务器，之后连接断开了。"
+    "服务器可能已经执行了它，也可能仍会执行它；再次执行之前，请先检查它是否已经生效。\r\n";
+
 int runningCount(const std::string &statement)
 {
     return std::stoi(adminQueryValue("select count(*) from information_schema.processlist where info = '" +
                                      statement + "'"));
+}
+
+// The value of `query` once it is `expected`, or after 2 s: a resumed
+// server carries out what it had taken in its own time.
+std::string eventually(const std::string &query, const std::string &expected)
+{
+    std::string value = adminQueryValue(query);
+    for (int i = 0; i < 100 && value != expected; ++i) {
+        QTest::qWait(20);
+        value = adminQueryValue(query);
+    }
+    return value;
 }
 
 // The server's id of the program's connection, asked over it.
@@ -185,7 +202,7 @@ TEST_F(BusyWaitTest, PausedServerIsLeftWithCancelAndTheReopenAfterwardsToo)
     run();
     ASSERT_TRUE(sinceCancel.isValid()) << consoleText();
     EXPECT_LT(sinceCancel.elapsed(), 3000);
-    EXPECT_NE(consoleText().find("执行失败！"), std::string::npos) << consoleText();
+    EXPECT_EQ(consoleText(), "select 1" + kUnknownOutcome);
 
     // The next statement finds the connection gone and reopens it, which
     // waits on the paused server too: 取消 gives that up at once.
@@ -201,6 +218,88 @@ TEST_F(BusyWaitTest, PausedServerIsLeftWithCancelAndTheReopenAfterwardsToo)
     type("select 3");
     run();
     EXPECT_EQ(consoleText(), "select 3\r\n\r\n执行成功！\r\n");
+}
+
+// The statement went out before the server stopped answering: broken off
+// after 取消, its outcome is unknown, and the server does carry it out once
+// it runs again.
+TEST_F(BusyWaitTest, StatementBrokenOffUnderwayIsReportedAsUnknown)
+{
+    ScratchDatabase db("uo");
+    adminExec("create table " + db.name() + ".t (v varchar(20)) engine=innodb");
+    const std::string insert = "insert into " + db.name() + ".t values ('paused')";
+    {
+        PausedServer server;
+        ASSERT_TRUE(server.paused()) << "no sandbox server pid";
+        type(insert);
+        QElapsedTimer sinceCancel;
+        cancelAfter(400, sinceCancel);
+        run();
+        ASSERT_TRUE(sinceCancel.isValid());
+        EXPECT_LT(sinceCancel.elapsed(), 3000);
+        EXPECT_EQ(consoleText(), insert + kUnknownOutcome);
+    }
+    EXPECT_EQ(eventually("select count(*) from " + db.name() + ".t where v = 'paused'", "1"), "1");
+}
+
+// The same for the handlers that report with a box of their own: a cell
+// edit, the designer and a tree command each say the outcome is unknown
+// rather than that they failed.
+TEST_F(BusyWaitTest, HandlersSayAStatementBrokenOffUnderwayHasAnUnknownOutcome)
+{
+    ScratchDatabase db("uh");
+    adminExec("create table " + db.name() + ".t (id int primary key, v varchar(20)) engine=innodb");
+    adminExec("insert into " + db.name() + ".t values (1, 'a')");
+    populateSchemaTree(*f.window, {});
+    const int dbItem = f.child(0, db.name());
+    ASSERT_GE(dbItem, 0);
+    f.doubleClick(dbItem);
+    const int tableItem = f.child(dbItem, "t");
+    ASSERT_GE(tableItem, 0);
+    f.doubleClick(tableItem);
+    const std::string unknown = kUnknownOutcome.substr(4, kUnknownOutcome.size() - 6);
+    // Runs `act` on the paused server with 取消 after 400 ms.
+    auto paused = [&](const char *what, const std::function<void()> &act) {
+        f.dialogs.messages.clear();
+        PausedServer server;
+        ASSERT_TRUE(server.paused()) << "no sandbox server pid";
+        QElapsedTimer sinceCancel;
+        cancelAfter(400, sinceCancel);
+        act();
+        ASSERT_TRUE(sinceCancel.isValid()) << what;
+        EXPECT_EQ(f.dialogs.messages, std::vector<std::string>{unknown}) << what;
+        // The broken connection is reopened now, not by the next case on the
+        // paused server.
+        server.resume();
+        EXPECT_TRUE(execute(appState().connection, "do 0")) << what;
+    };
+
+    ListView &grid = *f.window->dataGrid;
+    ASSERT_EQ(grid.listRowCount(), 1);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.listCellCenter(0, 2));
+    setText(f.window->sqlConsole, "b");
+    paused("cell edit", [&] { QTest::mouseClick(f.window->updateButton, Qt::LeftButton); });
+    EXPECT_EQ(grid.listCell(0, 2), "a"); // not shown as stored
+    EXPECT_EQ(eventually("select v from " + db.name() + ".t", "b"), "b");
+
+    f.dialogs.modalScripts.push_back([&](QDialog &dialog) {
+        auto &designer = dynamic_cast<NewTableWindow &>(dialog);
+        setText(designer.statementBox, "create table " + db.name() + ".t2 (a int)");
+        paused("designer", [&] { QTest::mouseClick(designer.runButton, Qt::LeftButton); });
+    });
+    f.command(tableItem, f.window->tableMenu, f.window->newTableAction);
+
+    f.dialogs.yesNoAnswers = {true};
+    paused("drop table", [&] { f.command(tableItem, f.window->tableMenu, f.window->dropTableAction); });
+    EXPECT_EQ(f.child(dbItem, "t"), tableItem); // still listed
+
+    // The server carried out what it had taken.
+    EXPECT_EQ(
+        eventually("select group_concat(table_name) from information_schema.tables where table_schema = '" +
+                       db.name() + "'",
+                   "t2"),
+        "t2");
+    EXPECT_EQ(adminQueryValue("select count(*) from " + db.name() + ".t2"), "0");
 }
 
 TEST_F(BusyWaitTest, CancelledTableLoadIsAskedForAgain)

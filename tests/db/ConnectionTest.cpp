@@ -3,6 +3,7 @@
 #include "db/ErrorText.h"
 #include "db/ResultTable.h"
 #include "support/TestServer.h"
+#include "text/Gbk.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -294,6 +295,46 @@ TEST_F(ConnectionTest, FetchResultTableStreamsEveryRow)
     EXPECT_EQ(table.columnCount(), 2);
     EXPECT_EQ(table.rowCount(), 0u);
     EXPECT_EQ(queryValue(conn(), "select 'ready'"), "ready");
+}
+
+// A password is compared as the bytes it was set with: the server hashes
+// the bytes of the statement that set it (in that session's character set)
+// and, at login, the client's bytes, converting neither; so do both plugins
+// MariaDB offers for passwords. The program sends it as its connection
+// speaks: UTF-8 over utf8mb4 (what a UTF-8 client set), GBK with "gbk".
+TEST(Connect, ChinesePasswordGoesOutAsTheConnectionSpeaks)
+{
+    if (test::adminQueryValue(
+            "select count(*) from information_schema.plugins where plugin_name = 'ed25519'") == "0")
+        test::adminExec("install soname 'auth_ed25519'");
+    const Text password = "密码123"_gbk;
+    const struct {
+        const char *charset; // of the session that set the password
+        Text bytes;          // 密码123 in it
+    } setWith[] = {{"utf8mb4", gbkToUtf8(password)}, {"gbk", password}};
+    for (const char *plugin : {"mysql_native_password", "ed25519"}) {
+        for (const auto &set : setWith) {
+            const std::string user = test::uniqueName("pw");
+            test::adminExec(std::string("set names ") + set.charset);
+            test::adminExec("create user '" + user + "'@'localhost' identified via " + plugin +
+                            " using password('" + set.bytes + "')");
+            test::adminExec("set names gbk");
+            for (const char *choice : {"", "utf8mb4", "gbk"}) {
+                const bool gbk = std::string(choice) == "gbk";
+                const bool expected = gbk == (std::string(set.charset) == "gbk");
+                const int c = connect("", user, password, choice);
+                EXPECT_EQ(c != 0, expected)
+                    << plugin << ", set over " << set.charset << ", connecting with \"" << choice
+                    << "\": " << lastConnectError();
+                if (c == 0) continue;
+                // A reopen logs in the same way.
+                const Text id = queryValue(c, "select connection_id()");
+                test::adminExec("kill " + id);
+                EXPECT_NE(queryValue(c, "select connection_id()"), id) << plugin << " " << choice;
+            }
+            test::adminExec("drop user '" + user + "'@'localhost'");
+        }
+    }
 }
 
 } // namespace

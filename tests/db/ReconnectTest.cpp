@@ -6,11 +6,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -254,6 +258,7 @@ TEST(Reopen, NothingIsResentAfterTheConnectionIsLostDuringTheStatement)
     killer.join();
 
     EXPECT_FALSE(ok);
+    EXPECT_TRUE(lastOutcomeUnknown(conn));
     EXPECT_NE(errorOf(conn).find("Lost connection"), Text::npos) << errorOf(conn);
     // The user reads it wholly in Chinese, whichever client library wrote it.
     EXPECT_EQ(gbkToUtf8(serverErrorText(conn)), "失去了连接到MySQL服务器中查询") << errorOf(conn);
@@ -263,6 +268,191 @@ TEST(Reopen, NothingIsResentAfterTheConnectionIsLostDuringTheStatement)
     EXPECT_TRUE(execute(conn, "insert into t values (1)")) << errorOf(conn);
     EXPECT_EQ(test::adminQueryValue("select count(*) from " + db.name() + ".t"), "1");
 }
+
+// Stands for the network between the layer and the sandbox server: a relay
+// on 127.0.0.3 at the sandbox's port that can cut a connection just as a
+// statement passes it, and counts how often that statement went on to the
+// server. Its connections to the server come from 127.0.0.1, where the
+// sandbox lets the login user in.
+class CuttingRelay {
+public:
+    enum Cut { None, MidStatement, BeforeAnswer };
+
+    explicit CuttingRelay(std::string marker) : m_marker(std::move(marker))
+    {
+        const char *port = std::getenv("MYSQL_TCP_PORT");
+        m_port = port ? std::uint16_t(std::atoi(port)) : 0;
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const sockaddr_in at = address("127.0.0.3");
+        m_ready = m_port != 0 && bind(m_listener, reinterpret_cast<const sockaddr *>(&at), sizeof at) == 0 &&
+                  listen(m_listener, 8) == 0;
+        if (m_ready) m_acceptor = std::thread([this] { acceptLoop(); });
+    }
+    ~CuttingRelay()
+    {
+        m_stop = true;
+        shutdown(m_listener, SHUT_RDWR);
+        if (m_acceptor.joinable()) m_acceptor.join();
+        dropAll();
+        for (std::thread &t : m_relays)
+            t.join();
+        close(m_listener);
+    }
+    CuttingRelay(const CuttingRelay &) = delete;
+    CuttingRelay &operator=(const CuttingRelay &) = delete;
+
+    bool ready() const { return m_ready; }
+    // The next statement holding the marker is cut this way.
+    void cutNext(Cut cut) { m_cut = cut; }
+    // Closes every connection, as a server or a firewall does with idle ones.
+    void dropAll()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int fd : m_open)
+            shutdown(fd, SHUT_RDWR);
+    }
+    // Times a statement holding the marker went on to the server.
+    int passed() const { return m_passed; }
+
+private:
+    sockaddr_in address(const char *ip) const
+    {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(m_port);
+        inet_pton(AF_INET, ip, &at.sin_addr);
+        return at;
+    }
+
+    void acceptLoop()
+    {
+        for (;;) {
+            const int client = accept(m_listener, nullptr, nullptr);
+            if (client < 0 || m_stop) {
+                if (client >= 0) close(client);
+                return;
+            }
+            const int server = socket(AF_INET, SOCK_STREAM, 0);
+            const sockaddr_in to = address("127.0.0.1");
+            if (connect(server, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
+                close(client);
+                close(server);
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open.push_back(client);
+            m_open.push_back(server);
+            m_relays.emplace_back([this, client, server] { relay(client, server); });
+        }
+    }
+
+    void relay(int client, int server)
+    {
+        std::vector<char> buffer(1 << 16);
+        bool cutOnAnswer = false;
+        for (;;) {
+            pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (poll(fds, 2, 1000) < 0) break;
+            if (fds[0].revents) {
+                const ssize_t n = read(client, buffer.data(), buffer.size());
+                if (n <= 0) break;
+                std::size_t forward = std::size_t(n);
+                const char *hit = static_cast<const char *>(
+                    memmem(buffer.data(), forward, m_marker.data(), m_marker.size()));
+                if (hit) {
+                    ++m_passed;
+                    const Cut cut = m_cut.exchange(None);
+                    if (cut == MidStatement) {
+                        // The statement's start goes on, the rest never.
+                        const std::size_t upTo = std::size_t(hit - buffer.data()) + m_marker.size();
+                        if (write(server, buffer.data(), upTo) < 0) break;
+                        break;
+                    }
+                    cutOnAnswer = cut == BeforeAnswer;
+                }
+                if (write(server, buffer.data(), forward) < 0) break;
+            }
+            if (fds[1].revents) {
+                if (cutOnAnswer) break; // the server has answered: nobody hears it
+                const ssize_t n = read(server, buffer.data(), buffer.size());
+                if (n <= 0 || write(client, buffer.data(), std::size_t(n)) < 0) break;
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        shutdown(client, SHUT_RDWR);
+        shutdown(server, SHUT_RDWR);
+        std::erase(m_open, client);
+        std::erase(m_open, server);
+        close(client);
+        close(server);
+    }
+
+    std::string m_marker;
+    std::uint16_t m_port = 0;
+    int m_listener = -1;
+    bool m_ready = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<Cut> m_cut{None};
+    std::atomic<int> m_passed{0};
+    std::mutex m_mutex;
+    std::vector<int> m_open;
+    std::vector<std::thread> m_relays;
+    std::thread m_acceptor;
+};
+
+// Wherever the connection is lost once a statement went out, the server
+// may have taken it: it is never sent again, and the layer says its outcome
+// is unknown. Only a connection found dropped before sending is reopened
+// for the statement.
+struct LostCase {
+    const char *how;
+    CuttingRelay::Cut cut;
+    const char *rowsAfter; // what the server made of it
+};
+
+class LostUnderTheStatement : public ::testing::TestWithParam<LostCase> {};
+
+TEST_P(LostUnderTheStatement, IsSentOnceAndItsOutcomeIsUnknown)
+{
+    test::ScratchDatabase db("lu");
+    test::adminExec("create table " + db.name() + ".t (v longtext) engine=innodb");
+    const std::string marker = "/*" + db.name() + "*/";
+    CuttingRelay relay(marker);
+    ASSERT_TRUE(relay.ready()) << "no relay on 127.0.0.3";
+    const int conn = test::openConnection("127.0.0.3");
+    ASSERT_NE(conn, 0);
+    ASSERT_TRUE(selectDatabase(conn, db.name())) << errorOf(conn);
+
+    // Long enough that it is still being sent when a cut comes midway.
+    const Text insert = "insert into t values (" + marker + "'" + Text(8 << 20, 'x') + "')";
+    relay.cutNext(GetParam().cut);
+    EXPECT_FALSE(execute(conn, insert));
+    EXPECT_TRUE(lastOutcomeUnknown(conn)) << errorOf(conn);
+    EXPECT_EQ(relay.passed(), 1);
+    EXPECT_EQ(test::adminQueryValue("select count(*) from " + db.name() + ".t"), GetParam().rowsAfter);
+
+    // The next statement finds the connection gone before sending: it
+    // reopens and goes out once.
+    const Text second = "insert into t values (" + marker + "'y')";
+    EXPECT_TRUE(execute(conn, second)) << errorOf(conn);
+    EXPECT_FALSE(lastOutcomeUnknown(conn));
+    EXPECT_EQ(relay.passed(), 2);
+    EXPECT_EQ(test::adminQueryValue("select count(*) from " + db.name() + ".t where v = 'y'"), "1");
+
+    // Dropped while idle: found before sending, reopened, sent once.
+    relay.dropAll();
+    EXPECT_TRUE(execute(conn, second)) << errorOf(conn);
+    EXPECT_FALSE(lastOutcomeUnknown(conn));
+    EXPECT_EQ(relay.passed(), 3);
+    EXPECT_EQ(test::adminQueryValue("select count(*) from " + db.name() + ".t where v = 'y'"), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, LostUnderTheStatement,
+                         ::testing::Values(LostCase{"midStatement", CuttingRelay::MidStatement, "0"},
+                                           LostCase{"beforeAnswer", CuttingRelay::BeforeAnswer, "1"}),
+                         [](const auto &info) { return std::string(info.param.how); });
 
 // A server that takes the connection but never answers: connect gives up
 // after the connect limit (shortened here so the test stays quick). The

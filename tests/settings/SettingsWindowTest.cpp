@@ -231,6 +231,53 @@ TEST_F(SettingsTest, TestConnectionReplacesTheConnection)
     }
 }
 
+// A Chinese password typed into the window: it goes out as the chosen
+// character set speaks, so it passes where it was set from a client of
+// that character set, and at the next start from the configuration file.
+TEST_F(SettingsTest, ChinesePasswordPassesWhereItWasSetInTheSameCharacterSet)
+{
+    const std::string password = "密码123";
+    const struct {
+        const char *setOver; // the character set of the session that set it
+        const char *charset; // picked in 组合框2
+        const char *message;
+    } cases[] = {
+        {"utf8mb4", "自动", "连接成功"}, {"utf8mb4", "utf8mb4", "连接成功"}, {"utf8mb4", "gbk", "连接失败"},
+        {"gbk", "gbk", "连接成功"},      {"gbk", "自动", "连接失败"},
+    };
+    for (const auto &c : cases) {
+        const std::string user = uniqueName("cp");
+        adminExec(std::string("set names ") + c.setOver);
+        adminExec("create user '" + user + "'@'localhost' identified by '" +
+                  (std::string(c.setOver) == "gbk" ? utf8ToGbk(password) : password) + "'");
+        adminExec("set names gbk");
+        const int before = appState().connection;
+        f.dialogs.messages.clear();
+        open([&](SettingsWindow &w) {
+            QTest::keyClicks(w.userBox, QString::fromStdString(user));
+            typeInto(w.passwordBox, password);
+            w.charsetCombo->setCurrentIndex(w.charsetCombo->findText(QString::fromUtf8(c.charset)));
+            QTest::mouseClick(w.testButton, Qt::LeftButton);
+        });
+        // The first line; a failure names its cause below it.
+        ASSERT_EQ(f.dialogs.messages.size(), 1u) << c.setOver << " " << c.charset;
+        EXPECT_EQ(f.dialogs.messages[0].substr(0, f.dialogs.messages[0].find('\n')), c.message)
+            << c.setOver << " " << c.charset;
+        if (appState().connection == 0) appState().connection = before;
+        adminExec("drop user '" + user + "'@'localhost'");
+    }
+
+    // At start-up, from the configuration file (GBK, as the program writes it).
+    const std::string user = uniqueName("cp");
+    adminExec("create user '" + user + "'@'localhost' identified by '" + utf8ToGbk(password) + "'");
+    WindowFixture started("[本地mysql配置]\r\n本地mysql服务器=\r\n本地mysql用户名=" + user +
+                          "\r\n本地mysql密码=" + password + "\r\n连接字符集=gbk\r\n");
+    started.start();
+    EXPECT_TRUE(started.dialogs.messages.empty()) << started.dialogs.messages.front();
+    EXPECT_NE(appState().connection, 0);
+    adminExec("drop user '" + user + "'@'localhost'");
+}
+
 TEST_F(SettingsTest, SaveStoresTheConnectionSettings)
 {
     open([&](SettingsWindow &w) {

@@ -963,6 +963,53 @@ TEST_F(Workspace, CellEditOfLargeValues)
     EXPECT_EQ(value("select length(v) from " + db.name() + ".big where id=2"), "2097152");
 }
 
+// A large paste into the console after a press on a small cell: 修改
+// stores exactly the bytes pasted, one line or many, whatever their line
+// ends, pasted over the whole value or into its middle.
+TEST_F(Workspace, CellEditStoresAPasteExactly)
+{
+    exec("create table " + db.name() + ".p (id int primary key, v longtext)");
+    exec("insert into " + db.name() + ".p values (1, 'ab')");
+    populateSchemaTree(w(), "");
+    open(db.name(), "p");
+    auto repeated = [](const std::string &piece, std::size_t bytes) {
+        std::string out;
+        while (out.size() + piece.size() <= bytes)
+            out += piece;
+        return utf8ToGbk(out);
+    };
+    const struct {
+        const char *name;
+        Text pasted;
+        bool intoTheMiddle;
+    } cases[] = {
+        {"oneLine", repeated("abc苹果'\\", 2 * 1024 * 1024), false},
+        {"lineFeeds", repeated("第一行 line\n", 256 * 1024), false},
+        {"pairedAndLoneEnds", repeated("x\r\ny\rz\n", 256 * 1024), false},
+        {"intoTheMiddle", repeated("中", 256 * 1024), true},
+    };
+    const std::string stored = "select v from " + db.name() + ".p where id=1";
+    for (const auto &c : cases) {
+        exec("update " + db.name() + ".p set v='ab' where id=1");
+        grid().listSetCell(0, 2, "ab"); // as the server now holds it
+        pressCell(0, 2);
+        ASSERT_EQ(console(), "ab") << c.name;
+        QTextCursor cursor = w().sqlConsole->textCursor();
+        if (c.intoTheMiddle)
+            cursor.setPosition(1);
+        else
+            cursor.select(QTextCursor::Document);
+        w().sqlConsole->setTextCursor(cursor);
+        QApplication::clipboard()->setText(fromGbk(c.pasted));
+        QTest::keyClick(w().sqlConsole, Qt::Key_V, Qt::ControlModifier);
+        QTest::mouseClick(w().updateButton, Qt::LeftButton);
+        const Text expected = c.intoTheMiddle ? "a" + c.pasted + "b" : c.pasted;
+        EXPECT_TRUE(adminQueryValue(utf8ToGbk(stored)) == expected) << c.name;
+        EXPECT_TRUE(grid().listCell(0, 2) == expected) << c.name;
+        EXPECT_TRUE(f.dialogs.messages.empty()) << c.name << ": " << f.dialogs.messages.front();
+    }
+}
+
 TEST_F(Workspace, RefusedCellEditShowsTheServerError)
 {
     open(db.name(), "goods");
