@@ -32,7 +32,7 @@ bool runSqlConsoleChecked(MainWindow &window)
     }
     if (lastOutcomeUnknown(connection)) {
         appendText(window.sqlConsole, "\r\n\r\n" + unknownOutcomeText() + "\r\n");
-        return;
+        return false;
     }
     appendText(window.sqlConsole, "\r\n\r\n执行失败！\r\n"_gbk);
     appendText(window.sqlConsole, serverErrorText(connection) + "\r\n");
