@@ -15,6 +15,8 @@ scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 launcher=()
+# Paths relative to the tree, so a clone elsewhere reuses the same cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=ON "${launcher[@]}" \
     -DMORVANE_BUILD_BENCH=OFF >/dev/null
