@@ -38,6 +38,79 @@ Text certificateReason(const Text &text)
     return {};
 }
 
+// The errors whose reason is fixed, by number.
+bool fixedReason(unsigned errorNumber, ConnectResult &result)
+{
+    struct Known {
+        unsigned number;
+        ConnectFailure failure;
+        Text reason;
+    };
+    static const Known known[] = {
+        {CR_CONNECTION_ERROR, ConnectFailure::NoServer, "该地址和端口上没有服务器应答"_gbk},
+        {CR_CONN_HOST_ERROR, ConnectFailure::NoServer, "该地址和端口上没有服务器应答"_gbk},
+        {CR_UNKNOWN_HOST, ConnectFailure::NoServer, "找不到该服务器主机"_gbk},
+        {kMysqlSecureTransportRequired, ConnectFailure::TlsRequired, "服务器要求加密连接"_gbk},
+        {ER_MUST_CHANGE_PASSWORD, ConnectFailure::PasswordExpired, "密码已过期，须设置新密码"_gbk},
+        {ER_MUST_CHANGE_PASSWORD_LOGIN, ConnectFailure::PasswordExpired, "密码已过期，须设置新密码"_gbk},
+        {ER_ACCOUNT_HAS_BEEN_LOCKED, ConnectFailure::AccountLocked, "该账户已被锁定"_gbk},
+        {kMysqlAccountLocked, ConnectFailure::AccountLocked, "该账户已被锁定"_gbk},
+        {ER_CON_COUNT_ERROR, ConnectFailure::TooManyConnections, "服务器的连接数已满"_gbk},
+    };
+    for (const Known &entry : known) {
+        if (entry.number != errorNumber) continue;
+        result.failure = entry.failure;
+        result.reason = entry.reason;
+        return true;
+    }
+    return false;
+}
+
+// The errors whose reason depends on the text or the TLS setting.
+bool reasonByNumber(unsigned errorNumber, const Text &text, bool tlsOff, ConnectResult &result)
+{
+    switch (errorNumber) {
+    case ER_ACCESS_DENIED_ERROR:
+    case ER_ACCESS_DENIED_NO_PASSWORD_ERROR:
+        result.failure = ConnectFailure::AccessDenied;
+        // MariaDB refuses a login without TLS to a server or account that
+        // wants TLS with this same error.
+        result.reason = tlsOff ? "用户名或密码错误（或服务器、该账户要求加密连接，而加密连接已关闭）"_gbk
+                               : "用户名或密码错误"_gbk;
+        return true;
+    case CR_AUTH_PLUGIN_CANNOT_LOAD:
+        result.failure = ConnectFailure::AuthPlugin;
+        result.reason = "无法载入该账户的认证插件："_gbk + text;
+        return true;
+    case CR_SSL_CONNECTION_ERROR: {
+        const Text reason = certificateReason(text);
+        result.failure = has(text, "does not support it") ? ConnectFailure::TlsUnsupported
+                                                          : ConnectFailure::CertificateRefused;
+        result.reason = reason.empty() ? "加密连接失败："_gbk + text : "服务器证书被拒绝："_gbk + reason;
+        if (result.failure == ConnectFailure::TlsUnsupported) result.reason = reason;
+        return true;
+    }
+    default:
+        return fixedReason(errorNumber, result);
+    }
+}
+
+// Servers that word "TLS is required" their own way.
+bool reasonByText(const Text &text, ConnectResult &result)
+{
+    if (has(text, "secure transport") || has(text, "insecure transport")) {
+        result.failure = ConnectFailure::TlsRequired;
+        result.reason = "服务器要求加密连接"_gbk;
+        return true;
+    }
+    if (has(text, "requires secure connection")) {
+        result.failure = ConnectFailure::TlsRequired;
+        result.reason = "该账户的认证方式要求加密连接"_gbk;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ConnectResult classifyClientError(unsigned errorNumber, const Text &text, bool tlsOff)
@@ -58,68 +131,7 @@ ConnectResult classifyClientError(unsigned errorNumber, const Text &text, bool t
     result.errorNumber = errorNumber;
     result.detail = text;
     result.failure = ConnectFailure::Other;
-    switch (errorNumber) {
-    case ER_ACCESS_DENIED_ERROR:
-    case ER_ACCESS_DENIED_NO_PASSWORD_ERROR:
-        result.failure = ConnectFailure::AccessDenied;
-        // MariaDB refuses a login without TLS to a server or account that
-        // wants TLS with this same error.
-        result.reason = tlsOff ? "用户名或密码错误（或服务器、该账户要求加密连接，而加密连接已关闭）"_gbk
-                               : "用户名或密码错误"_gbk;
-        return result;
-    case CR_CONNECTION_ERROR:
-    case CR_CONN_HOST_ERROR:
-        result.failure = ConnectFailure::NoServer;
-        result.reason = "该地址和端口上没有服务器应答"_gbk;
-        return result;
-    case CR_UNKNOWN_HOST:
-        result.failure = ConnectFailure::NoServer;
-        result.reason = "找不到该服务器主机"_gbk;
-        return result;
-    case kMysqlSecureTransportRequired:
-        result.failure = ConnectFailure::TlsRequired;
-        result.reason = "服务器要求加密连接"_gbk;
-        return result;
-    case ER_MUST_CHANGE_PASSWORD:
-    case ER_MUST_CHANGE_PASSWORD_LOGIN:
-        result.failure = ConnectFailure::PasswordExpired;
-        result.reason = "密码已过期，须设置新密码"_gbk;
-        return result;
-    case ER_ACCOUNT_HAS_BEEN_LOCKED:
-    case kMysqlAccountLocked:
-        result.failure = ConnectFailure::AccountLocked;
-        result.reason = "该账户已被锁定"_gbk;
-        return result;
-    case ER_CON_COUNT_ERROR:
-        result.failure = ConnectFailure::TooManyConnections;
-        result.reason = "服务器的连接数已满"_gbk;
-        return result;
-    case CR_AUTH_PLUGIN_CANNOT_LOAD:
-        result.failure = ConnectFailure::AuthPlugin;
-        result.reason = "无法载入该账户的认证插件："_gbk + text;
-        return result;
-    case CR_SSL_CONNECTION_ERROR: {
-        const Text reason = certificateReason(text);
-        result.failure = has(text, "does not support it") ? ConnectFailure::TlsUnsupported
-                                                          : ConnectFailure::CertificateRefused;
-        result.reason = reason.empty() ? "加密连接失败："_gbk + text : "服务器证书被拒绝："_gbk + reason;
-        if (result.failure == ConnectFailure::TlsUnsupported) result.reason = reason;
-        return result;
-    }
-    default:
-        break;
-    }
-    // Servers that word "TLS is required" their own way.
-    if (has(text, "secure transport") || has(text, "insecure transport")) {
-        result.failure = ConnectFailure::TlsRequired;
-        result.reason = "服务器要求加密连接"_gbk;
-        return result;
-    }
-    if (has(text, "requires secure connection")) {
-        result.failure = ConnectFailure::TlsRequired;
-        result.reason = "该账户的认证方式要求加密连接"_gbk;
-        return result;
-    }
+    if (reasonByNumber(errorNumber, text, tlsOff, result) || reasonByText(text, result)) return result;
     result.reason = text;
     return result;
 }

@@ -213,6 +213,70 @@ Text passwordBytes(const Text &password, bool utf8)
     return utf8 ? gbkToUtf8(password) : password;
 }
 
+// Sets the library's options on a new connection; where it is to connect.
+ClientTarget prepareMysql(MYSQL *mysql, const ConnectOptions &options, unsigned tunnelPort,
+                          const char *charset, unsigned timeout, bool expiredPasswordOk)
+{
+    my_bool reconnect = 0;
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset);
+    if (expiredPasswordOk) {
+        const my_bool yes = 1;
+        mysql_options(mysql, MYSQL_OPT_CAN_HANDLE_EXPIRED_PASSWORDS, &yes);
+    }
+    return setUpClient(mysql, options, tunnelPort);
+}
+
+// Runs the connect to its end; false, with the connection closed, when it
+// was cancelled or timed out. `connected` is null when the server refused.
+bool connectMysql(MYSQL *mysql, const ConnectOptions &options, const ClientTarget &target, unsigned timeout,
+                  const RoundTripControl &control, MYSQL *&connected, ConnectResult &out)
+{
+    const Text password = passwordBytes(options.password, options.passwordUtf8);
+    // Connected without blocking, so the wait below watches the cancel
+    // signal too; the calls made later on the connection block as usual.
+    mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
+    int status = mysql_real_connect_start(&connected, mysql, target.hasHost ? target.host.c_str() : nullptr,
+                                          orNull(options.user), orNull(password), nullptr, target.port,
+                                          target.hasSocket ? target.socket.c_str() : nullptr, 0);
+    while (status) {
+        const int ready = awaitServer(mysql, status, control, deadline);
+        if (ready < 0) {
+            out.failure = ready == -1 ? ConnectFailure::Cancelled : ConnectFailure::Timeout;
+            out.reason = out.detail = ready == -1 ? "连接已取消"_gbk : "连接服务器超时"_gbk;
+            // Nothing more is said to a server that is given up on.
+            mariadb_cancel(mysql);
+            mysql_close(mysql);
+            return false;
+        }
+        status = mysql_real_connect_cont(&connected, mysql, ready);
+    }
+    return true;
+}
+
+// TLS as the options ask for it; false, with the connection closed, when not.
+bool tlsAccepted(MYSQL *mysql, const ClientTarget &target, ConnectResult &out)
+{
+    const char *cipher = mysql_get_ssl_cipher(mysql);
+    if (target.requireTls && !cipher) {
+        out.failure = ConnectFailure::TlsUnsupported;
+        out.reason = out.detail = "服务器不支持加密连接"_gbk;
+        mysql_close(mysql);
+        return false;
+    }
+    if (!target.certificateName.empty() && !certificateNames(mysql, target.certificateName)) {
+        out.failure = ConnectFailure::CertificateRefused;
+        out.reason = "服务器证书被拒绝："_gbk + "服务器证书上的名称与所连主机名不符"_gbk;
+        out.detail = "the certificate does not name " + target.certificateName;
+        mysql_close(mysql);
+        return false;
+    }
+    out.cipher = cipher ? cipher : "";
+    return true;
+}
+
 // A new connection object set to `charset`, with no automatic reconnect of
 // the library's own (it would reopen without restoring anything). The attempt
 // waits for the server in poll(), so `control` can give it up at any moment;
@@ -232,56 +296,15 @@ MYSQL *openMysql(const ConnectOptions &options, unsigned tunnelPort, const char 
         out.reason = out.detail = "Out of memory";
         return nullptr;
     }
-    my_bool reconnect = 0;
-    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
-    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset);
-    if (expiredPasswordOk) {
-        const my_bool yes = 1;
-        mysql_options(mysql, MYSQL_OPT_CAN_HANDLE_EXPIRED_PASSWORDS, &yes);
-    }
-    const ClientTarget target = setUpClient(mysql, options, tunnelPort);
-    const Text password = passwordBytes(options.password, options.passwordUtf8);
-    // Connected without blocking, so the wait below watches the cancel
-    // signal too; the calls made later on the connection block as usual.
-    mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr);
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
+    const ClientTarget target = prepareMysql(mysql, options, tunnelPort, charset, timeout, expiredPasswordOk);
     MYSQL *connected = nullptr;
-    int status = mysql_real_connect_start(&connected, mysql, target.hasHost ? target.host.c_str() : nullptr,
-                                          orNull(options.user), orNull(password), nullptr, target.port,
-                                          target.hasSocket ? target.socket.c_str() : nullptr, 0);
-    while (status) {
-        const int ready = awaitServer(mysql, status, control, deadline);
-        if (ready < 0) {
-            out.failure = ready == -1 ? ConnectFailure::Cancelled : ConnectFailure::Timeout;
-            out.reason = out.detail = ready == -1 ? "连接已取消"_gbk : "连接服务器超时"_gbk;
-            // Nothing more is said to a server that is given up on.
-            mariadb_cancel(mysql);
-            mysql_close(mysql);
-            return nullptr;
-        }
-        status = mysql_real_connect_cont(&connected, mysql, ready);
-    }
+    if (!connectMysql(mysql, options, target, timeout, control, connected, out)) return nullptr;
     if (!connected) {
         out = classifyClientError(mysql_errno(mysql), mysql_error(mysql), target.tlsOff);
         mysql_close(mysql);
         return nullptr;
     }
-    const char *cipher = mysql_get_ssl_cipher(mysql);
-    if (target.requireTls && !cipher) {
-        out.failure = ConnectFailure::TlsUnsupported;
-        out.reason = out.detail = "服务器不支持加密连接"_gbk;
-        mysql_close(mysql);
-        return nullptr;
-    }
-    if (!target.certificateName.empty() && !certificateNames(mysql, target.certificateName)) {
-        out.failure = ConnectFailure::CertificateRefused;
-        out.reason = "服务器证书被拒绝："_gbk + "服务器证书上的名称与所连主机名不符"_gbk;
-        out.detail = "the certificate does not name " + target.certificateName;
-        mysql_close(mysql);
-        return nullptr;
-    }
-    out.cipher = cipher ? cipher : "";
+    if (!tlsAccepted(mysql, target, out)) return nullptr;
     return mysql;
 }
 

@@ -211,6 +211,102 @@ Text targetText(const ForwardTarget &target)
     return target.socket.empty() ? target.host + ":" + std::to_string(target.port) : target.socket;
 }
 
+void configureSsh(ssh_session ssh, const ConnectOptions &options, const std::string &host, unsigned port,
+                  unsigned timeoutSeconds)
+{
+    const std::string knownHosts = utf8(knownHostsPath());
+    const long timeout = long(timeoutSeconds);
+    const int sshPort = int(port);
+    const int processConfig = 0;
+    ssh_options_set(ssh, SSH_OPTIONS_HOST, host.c_str());
+    ssh_options_set(ssh, SSH_OPTIONS_PORT, &sshPort);
+    if (!options.sshUser.empty()) ssh_options_set(ssh, SSH_OPTIONS_USER, utf8(options.sshUser).c_str());
+    ssh_options_set(ssh, SSH_OPTIONS_KNOWNHOSTS, knownHosts.c_str());
+    ssh_options_set(ssh, SSH_OPTIONS_TIMEOUT, &timeout);
+    // Only what the settings say: no ~/.ssh/config to surprise the user.
+    ssh_options_set(ssh, SSH_OPTIONS_PROCESS_CONFIG, &processConfig);
+    const int quiet = SSH_LOG_NOLOG;
+    ssh_options_set(ssh, SSH_OPTIONS_LOG_VERBOSITY, &quiet);
+    ssh_set_blocking(ssh, 0);
+}
+
+// Connects and checks the host's key; false with `result` saying why.
+bool connectSsh(ssh_session ssh, const ConnectOptions &options, const std::string &host, unsigned port,
+                const RoundTripControl &control, Clock::time_point deadline, ConnectResult &result)
+{
+    const int rc = untilDone(ssh, control, deadline, result, SSH_AGAIN, [&] { return ssh_connect(ssh); });
+    if (result.failure != ConnectFailure::None) return false;
+    if (rc != SSH_OK) {
+        fail(result, ConnectFailure::SshFailed, "无法连接SSH主机："_gbk + gbk(ssh_get_error(ssh)), ssh);
+        return false;
+    }
+    return checkHostKey(ssh, options, host, port, result);
+}
+
+bool authenticate(ssh_session ssh, const ConnectOptions &options, const RoundTripControl &control,
+                  Clock::time_point deadline, ConnectResult &result)
+{
+    ssh_key key = nullptr;
+    const std::string secret = utf8(options.sshPassword);
+    if (!options.sshKeyFile.empty()) {
+        if (ssh_pki_import_privkey_file(utf8(options.sshKeyFile).c_str(),
+                                        secret.empty() ? nullptr : secret.c_str(), nullptr, nullptr,
+                                        &key) != SSH_OK) {
+            fail(result, ConnectFailure::SshAuthentication, "无法读取SSH私钥文件，或其口令不对"_gbk);
+            return false;
+        }
+    }
+    const int rc = untilDone(ssh, control, deadline, result, SSH_AUTH_AGAIN, [&] {
+        if (key) return ssh_userauth_publickey(ssh, nullptr, key);
+        if (!secret.empty()) return ssh_userauth_password(ssh, nullptr, secret.c_str());
+        // Neither: the agent and the default keys, as ssh tries them.
+        return ssh_userauth_publickey_auto(ssh, nullptr, nullptr);
+    });
+    if (key) ssh_key_free(key);
+    if (result.failure != ConnectFailure::None) return false;
+    if (rc != SSH_AUTH_SUCCESS) {
+        fail(result, ConnectFailure::SshAuthentication, "SSH主机不接受该用户名和密码（或私钥）"_gbk, ssh);
+        return false;
+    }
+    return true;
+}
+
+// The local end: a loopback port of the system's choosing.
+bool listenLocally(int &listenFd, unsigned &localPort, ConnectResult &result)
+{
+    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof local;
+    if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+        ::listen(listenFd, 8) != 0 ||
+        ::getsockname(listenFd, reinterpret_cast<sockaddr *>(&local), &length) != 0) {
+        fail(result, ConnectFailure::SshFailed, "无法打开本机的转发端口"_gbk);
+        if (listenFd >= 0) ::close(listenFd);
+        listenFd = -1;
+        return false;
+    }
+    localPort = ntohs(local.sin_port);
+    return true;
+}
+
+// Opened now, so a refused forward is reported with the connect.
+bool openFirstForward(ssh_session ssh, ssh_channel &first, const ForwardTarget &target, unsigned localPort,
+                      const RoundTripControl &control, Clock::time_point deadline, ConnectResult &result)
+{
+    first = ssh_channel_new(ssh);
+    const int rc = untilDone(ssh, control, deadline, result, SSH_AGAIN,
+                             [&] { return openForward(first, target, localPort); });
+    if (result.failure != ConnectFailure::None) return false;
+    if (rc != SSH_OK) {
+        fail(result, ConnectFailure::SshForwardRefused,
+             "SSH主机拒绝转发到 "_gbk + targetText(target) + "："_gbk + gbk(ssh_get_error(ssh)), ssh);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Text knownHostsPath()
@@ -250,79 +346,12 @@ std::unique_ptr<SshTunnel> SshTunnel::open(const ConnectOptions &options, const 
         return nullptr;
     }
     ssh_session ssh = session.ssh;
-    const std::string knownHosts = utf8(knownHostsPath());
-    const long timeout = long(timeoutSeconds);
-    const int sshPort = int(port);
-    const int processConfig = 0;
-    ssh_options_set(ssh, SSH_OPTIONS_HOST, host.c_str());
-    ssh_options_set(ssh, SSH_OPTIONS_PORT, &sshPort);
-    if (!options.sshUser.empty()) ssh_options_set(ssh, SSH_OPTIONS_USER, utf8(options.sshUser).c_str());
-    ssh_options_set(ssh, SSH_OPTIONS_KNOWNHOSTS, knownHosts.c_str());
-    ssh_options_set(ssh, SSH_OPTIONS_TIMEOUT, &timeout);
-    // Only what the settings say: no ~/.ssh/config to surprise the user.
-    ssh_options_set(ssh, SSH_OPTIONS_PROCESS_CONFIG, &processConfig);
-    const int quiet = SSH_LOG_NOLOG;
-    ssh_options_set(ssh, SSH_OPTIONS_LOG_VERBOSITY, &quiet);
-    ssh_set_blocking(ssh, 0);
-
-    int rc = untilDone(ssh, control, deadline, result, SSH_AGAIN, [&] { return ssh_connect(ssh); });
-    if (result.failure != ConnectFailure::None) return nullptr;
-    if (rc != SSH_OK) {
-        fail(result, ConnectFailure::SshFailed, "无法连接SSH主机："_gbk + gbk(ssh_get_error(ssh)), ssh);
+    configureSsh(ssh, options, host, port, timeoutSeconds);
+    if (!connectSsh(ssh, options, host, port, control, deadline, result)) return nullptr;
+    if (!authenticate(ssh, options, control, deadline, result)) return nullptr;
+    if (!listenLocally(tunnel->m_listen, tunnel->m_port, result)) return nullptr;
+    if (!openFirstForward(ssh, session.first, session.target, tunnel->m_port, control, deadline, result))
         return nullptr;
-    }
-    if (!checkHostKey(ssh, options, host, port, result)) return nullptr;
-
-    ssh_key key = nullptr;
-    const std::string secret = utf8(options.sshPassword);
-    if (!options.sshKeyFile.empty()) {
-        if (ssh_pki_import_privkey_file(utf8(options.sshKeyFile).c_str(),
-                                        secret.empty() ? nullptr : secret.c_str(), nullptr, nullptr,
-                                        &key) != SSH_OK) {
-            fail(result, ConnectFailure::SshAuthentication, "无法读取SSH私钥文件，或其口令不对"_gbk);
-            return nullptr;
-        }
-    }
-    rc = untilDone(ssh, control, deadline, result, SSH_AUTH_AGAIN, [&] {
-        if (key) return ssh_userauth_publickey(ssh, nullptr, key);
-        if (!secret.empty()) return ssh_userauth_password(ssh, nullptr, secret.c_str());
-        // Neither: the agent and the default keys, as ssh tries them.
-        return ssh_userauth_publickey_auto(ssh, nullptr, nullptr);
-    });
-    if (key) ssh_key_free(key);
-    if (result.failure != ConnectFailure::None) return nullptr;
-    if (rc != SSH_AUTH_SUCCESS) {
-        fail(result, ConnectFailure::SshAuthentication, "SSH主机不接受该用户名和密码（或私钥）"_gbk, ssh);
-        return nullptr;
-    }
-
-    // The local end: a loopback port of the system's choosing.
-    tunnel->m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof local;
-    if (tunnel->m_listen < 0 ||
-        ::bind(tunnel->m_listen, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
-        ::listen(tunnel->m_listen, 8) != 0 ||
-        ::getsockname(tunnel->m_listen, reinterpret_cast<sockaddr *>(&local), &length) != 0) {
-        fail(result, ConnectFailure::SshFailed, "无法打开本机的转发端口"_gbk);
-        if (tunnel->m_listen >= 0) ::close(tunnel->m_listen);
-        tunnel->m_listen = -1;
-        return nullptr;
-    }
-    tunnel->m_port = ntohs(local.sin_port);
-
-    // Opened now, so a refused forward is reported with the connect.
-    session.first = ssh_channel_new(ssh);
-    rc = untilDone(ssh, control, deadline, result, SSH_AGAIN,
-                   [&] { return openForward(session.first, session.target, tunnel->m_port); });
-    if (result.failure != ConnectFailure::None) return nullptr;
-    if (rc != SSH_OK) {
-        fail(result, ConnectFailure::SshForwardRefused,
-             "SSH主机拒绝转发到 "_gbk + targetText(session.target) + "："_gbk + gbk(ssh_get_error(ssh)), ssh);
-        return nullptr;
-    }
     tunnel->m_stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     tunnel->m_thread = std::thread([t = tunnel.get()] { t->run(); });
     return tunnel;
@@ -411,6 +440,64 @@ bool pump(Pipe &pipe, bool clientReadable)
     return !pipe.clientDone;
 }
 
+// Takes a connection to the local port and gives it a channel: the first
+// one while it is unused, else a new forward.
+void acceptPipe(std::vector<Pipe> &pipes, int listenFd, SshTunnel::Session &session, unsigned localPort,
+                const std::atomic<bool> &closed)
+{
+    const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    Pipe pipe;
+    pipe.fd = client;
+    if (session.first) {
+        pipe.channel = session.first;
+        session.first = nullptr;
+    } else if (!closed.load()) {
+        // Blocking here holds the other connections only for
+        // the forward's round trip.
+        ssh_channel channel = ssh_channel_new(session.ssh);
+        ssh_set_blocking(session.ssh, 1);
+        if (channel && openForward(channel, session.target, localPort) == SSH_OK) {
+            pipe.channel = channel;
+        } else if (channel) {
+            ssh_channel_free(channel);
+        }
+        ssh_set_blocking(session.ssh, 0);
+    }
+    if (pipe.channel) {
+        pipes.push_back(std::move(pipe));
+    } else {
+        ::close(client);
+    }
+}
+
+// Pumps every pipe, dropping those that are done along with their poll entries.
+void pumpPipes(std::vector<Pipe> &pipes, std::vector<pollfd> &fds)
+{
+    for (std::size_t i = 0; i < pipes.size();) {
+        const bool readable = (fds.size() > 3 + i) && (fds[3 + i].revents & (POLLIN | POLLHUP | POLLERR));
+        if (pump(pipes[i], readable)) {
+            ++i;
+            continue;
+        }
+        closePipe(pipes[i]);
+        pipes.erase(pipes.begin() + std::ptrdiff_t(i));
+        fds.erase(fds.begin() + std::ptrdiff_t(3 + i));
+    }
+}
+
+// The SSH host went away: every connection through it is lost.
+void dropAll(std::vector<Pipe> &pipes, SshTunnel::Session &session)
+{
+    for (Pipe &pipe : pipes)
+        closePipe(pipe);
+    pipes.clear();
+    if (session.first) {
+        ssh_channel_free(session.first);
+        session.first = nullptr;
+    }
+}
+
 } // namespace
 
 void SshTunnel::run()
@@ -430,55 +517,13 @@ void SshTunnel::run()
         if (n < 0 && errno != EINTR) break;
         if (fds[0].revents) break;
 
-        if (fds[1].revents & POLLIN) {
-            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                Pipe pipe;
-                pipe.fd = client;
-                if (session.first) {
-                    pipe.channel = session.first;
-                    session.first = nullptr;
-                } else if (!m_closed.load()) {
-                    // Blocking here holds the other connections only for
-                    // the forward's round trip.
-                    ssh_channel channel = ssh_channel_new(session.ssh);
-                    ssh_set_blocking(session.ssh, 1);
-                    if (channel && openForward(channel, session.target, m_port) == SSH_OK) {
-                        pipe.channel = channel;
-                    } else if (channel) {
-                        ssh_channel_free(channel);
-                    }
-                    ssh_set_blocking(session.ssh, 0);
-                }
-                if (pipe.channel) {
-                    pipes.push_back(std::move(pipe));
-                } else {
-                    ::close(client);
-                }
-            }
-        }
+        if (fds[1].revents & POLLIN) acceptPipe(pipes, m_listen, session, m_port, m_closed);
         if (session.first) ssh_channel_poll(session.first, 0);
 
-        for (std::size_t i = 0; i < pipes.size();) {
-            const bool readable = (fds.size() > 3 + i) && (fds[3 + i].revents & (POLLIN | POLLHUP | POLLERR));
-            if (pump(pipes[i], readable)) {
-                ++i;
-                continue;
-            }
-            closePipe(pipes[i]);
-            pipes.erase(pipes.begin() + std::ptrdiff_t(i));
-            fds.erase(fds.begin() + std::ptrdiff_t(3 + i));
-        }
+        pumpPipes(pipes, fds);
         if (!ssh_is_connected(session.ssh)) {
-            // The SSH host went away: every connection through it is lost.
             m_closed.store(true);
-            for (Pipe &pipe : pipes)
-                closePipe(pipe);
-            pipes.clear();
-            if (session.first) {
-                ssh_channel_free(session.first);
-                session.first = nullptr;
-            }
+            dropAll(pipes, session);
         }
     }
     for (Pipe &pipe : pipes)

@@ -84,6 +84,15 @@ SettingsWindow::SettingsWindow(MainWindow &main) : m_main(main)
     setWindowTitle(fromGbk("设置"_gbk));
     // The design size is the outer size, frame included.
     keepOuterSize(this, kOuterSize);
+    bindControls();
+    fillChoices();
+    showStoredConnection();
+    connectControls();
+    fillDatabaseList();
+}
+
+void SettingsWindow::bindControls()
+{
     const auto controls = buildForm(this, kDesign);
     tabs = formControl<TabControl>(controls, "高级选择夹1");
     databaseList = formControl<ListView>(controls, "超级列表框1");
@@ -103,7 +112,10 @@ SettingsWindow::SettingsWindow(MainWindow &main) : m_main(main)
     sshPasswordBox = formControl<QLineEdit>(controls, "编辑框7");
     sshKeyBox = formControl<QLineEdit>(controls, "编辑框8");
     sshKeyButton = formControl<QPushButton>(controls, "按钮5");
+}
 
+void SettingsWindow::fillChoices()
+{
     databaseList->setCheckBoxes(true);
     databaseList->listAppendColumn("库名"_gbk, 200);
     for (const char *size : {"10", "11", "12", "13", "14", "15"})
@@ -117,6 +129,10 @@ SettingsWindow::SettingsWindow(MainWindow &main) : m_main(main)
     charsetCombo->setCurrentIndex(std::max(0, charsetCombo->findText(fromGbk(stored))));
     for (const TlsMode mode : kTlsModes)
         comboAddItem(tlsCombo, tlsModeText(mode));
+}
+
+void SettingsWindow::showStoredConnection()
+{
     // Unlike the three boxes above, TLS and the tunnel show what is stored:
     // 保存配置 for a new password must not quietly drop the tunnel or turn
     // 验证 back to 优先.
@@ -131,15 +147,16 @@ SettingsWindow::SettingsWindow(MainWindow &main) : m_main(main)
     // A passphrase is not shown to whoever looks over the shoulder.
     sshPasswordBox->setEchoMode(QLineEdit::Password);
     tabs->selectTab(2);
+}
 
+void SettingsWindow::connectControls()
+{
     connect(hideButton, &QPushButton::clicked, this, [this] { hideCheckedDatabases(); });
     connect(fontSizeCombo, &QComboBox::activated, this, [this] { applyGridFontSize(); });
     connect(testButton, &QPushButton::clicked, this, [this] { testConnection(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { saveConnectionSettings(); });
     connect(caButton, &QPushButton::clicked, this, [this] { chooseInto(caBox); });
     connect(sshKeyButton, &QPushButton::clicked, this, [this] { chooseInto(sshKeyBox); });
-
-    fillDatabaseList();
 }
 
 SettingsWindow::~SettingsWindow() = default;

@@ -56,6 +56,10 @@ public:
     ConnectOptions connectOptions() const;
 
 private:
+    void bindControls(); // the form's controls, by name
+    void fillChoices();
+    void showStoredConnection();
+    void connectControls();
     void chooseInto(QLineEdit *box); // 按钮4, 按钮5
     MainWindow &m_main;
 };
