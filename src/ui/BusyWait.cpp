@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace morvane {
@@ -216,6 +217,12 @@ public:
           m_connection(std::make_shared<SideConnection>(m_login))
     {
         QObject::connect(box->killBlockerButton, &QPushButton::clicked, &m_context, [this] { askAndKill(); });
+        // The threads leave their results under the mutex and the GUI thread
+        // collects them: a hand-over through Qt's own queue would be hidden
+        // from the thread checker, whose view of Qt's atomics is blind.
+        m_poll.setInterval(100);
+        QObject::connect(&m_poll, &QTimer::timeout, &m_context, [this] { collect(); });
+        m_poll.start();
         m_thread = std::thread([this, control = info.control, what = info.what] { look(control, what); });
     }
     ~BlockerWatch()
@@ -239,9 +246,8 @@ private:
     {
         for (;;) {
             const LockBlocker blocker = findLockBlocker(*m_connection, control->threadId(), what);
-            QMetaObject::invokeMethod(
-                &m_context, [this, blocker] { show(blocker); }, Qt::QueuedConnection);
             std::unique_lock<std::mutex> lock(m_mutex);
+            m_found = blocker;
             if (m_wake.wait_for(lock, kInterval, [this] { return m_stop; })) return;
         }
     }
@@ -277,9 +283,22 @@ private:
         m_killer = std::thread([this, connection = m_killConnection, id = blocker.id] {
             Text error;
             const KillOutcome outcome = killSession(*connection, id, false, error);
-            QMetaObject::invokeMethod(
-                &m_context, [this, id, outcome, error] { killed(id, outcome, error); }, Qt::QueuedConnection);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_killResult = KillResult{id, outcome, error};
         });
+    }
+
+    void collect()
+    {
+        std::optional<LockBlocker> found;
+        std::optional<KillResult> killResult;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            found.swap(m_found);
+            killResult.swap(m_killResult);
+        }
+        if (found) show(*found);
+        if (killResult) killed(killResult->id, killResult->outcome, killResult->error);
     }
 
     void killed(std::uint64_t id, KillOutcome outcome, const Text &error)
@@ -302,7 +321,15 @@ private:
     std::shared_ptr<SideConnection> m_killConnection;
     // Results come back to the GUI thread through this.
     QObject m_context;
-    std::mutex m_mutex;
+    QTimer m_poll;
+    struct KillResult {
+        std::uint64_t id;
+        KillOutcome outcome;
+        Text error;
+    };
+    std::mutex m_mutex; // guards m_stop, m_found and m_killResult
+    std::optional<LockBlocker> m_found;
+    std::optional<KillResult> m_killResult;
     std::condition_variable m_wake;
     bool m_stop = false;
     std::thread m_thread;
