@@ -47,14 +47,16 @@ start)
     command -v mariadbd >/dev/null || { echo "mariadbd not found: run scripts/install-deps.sh" >&2; exit 1; }
     if [ ! -d "$dir/data/mysql" ]; then
         rm -rf "$dir/data"
-        mariadb-install-db --no-defaults --datadir="$dir/data" --user="$me" \
+        mkdir -p "$dir/tmp"
+        mariadb-install-db --no-defaults --datadir="$dir/data" --user="$me" --tmpdir="$dir/tmp" \
             --auth-root-authentication-method=normal --skip-test-db \
             --skip-name-resolve >"$dir/install.log" 2>&1 \
             || { cat "$dir/install.log" >&2; exit 1; }
     fi
     [ -f "$portfile" ] || pick_port >"$portfile"
     rm -f "$sock"
-    mariadbd --no-defaults --datadir="$dir/data" --socket="$sock" \
+    mkdir -p "$dir/tmp"
+    mariadbd --no-defaults --datadir="$dir/data" --socket="$sock" --tmpdir="$dir/tmp" \
         --port="$(cat "$portfile")" --bind-address=127.0.0.1,::1 --pid-file="$pidfile" \
         --user="$me" --log-error="$dir/error.log" --skip-log-bin \
         --innodb-buffer-pool-size=128M --innodb-log-file-size=48M \
